@@ -1,32 +1,12 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks, builds everything and runs every test:
-# once in a release build, once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test: once in a release
+# build, once with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 Root=$(pwd)
 Jobs=$(nproc)
 
-Packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev nodejs npm)
-Missing=()
-for Package in "${Packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$Package" 2>/dev/null | grep -q "install ok installed" || Missing+=("$Package")
-done
-# npm is not a Debian package where Node comes from elsewhere; a working npm is enough.
-if command -v npm >/dev/null 2>&1; then
-  Missing=("${Missing[@]/npm}"); Missing=("${Missing[@]/nodejs}")
-fi
-Wanted=()
-for Package in "${Missing[@]}"; do [ -n "$Package" ] && Wanted+=("$Package"); done
-if [ ${#Wanted[@]} -gt 0 ]; then
-  echo "Installing: ${Wanted[*]}"
-  Sudo=""; [ "$(id -u)" -ne 0 ] && Sudo="sudo"
-  $Sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $Sudo apt-get install -y -qq "${Wanted[@]}"
-fi
-
-if [ ! -d tools/receiver/node_modules ] || [ tools/receiver/package-lock.json -nt tools/receiver/node_modules ]; then
-  (cd tools/receiver && npm ci --no-audit --no-fund --loglevel=error)
-fi
+tools/install-deps.sh
 
 run_suite() {
   local Dir=$1; shift

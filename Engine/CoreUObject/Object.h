@@ -1,7 +1,10 @@
 #pragma once
 
 #include "NameTypes.h"
+#include "ObjectInitializer.h"
 #include "ObjectMacros.h"
+
+#include <new>
 
 class FObjectInitializer;
 class FReferenceCollector;

@@ -23,3 +23,32 @@ inline constexpr EObjectFlags operator&(EObjectFlags A, EObjectFlags B)
 {
     return static_cast<EObjectFlags>(static_cast<uint32>(A) & static_cast<uint32>(B));
 }
+
+class FFrame;
+class UClass;
+class UObject;
+class FObjectInitializer;
+
+// A script entry point: the native function that the script virtual machine calls with
+// the object the call is made on, the script frame and the place for the result.
+using FNativeFuncPtr = void (*)(UObject* Context, FFrame& Stack, void* const Result);
+
+#define DECLARE_FUNCTION(Func) static void Func(UObject* Context, FFrame& Stack, void* const Result)
+#define DEFINE_FUNCTION(Func) void Func(UObject* Context, FFrame& Stack, void* const Result)
+
+// Declares what every reflected class has: its class accessor, its native registration
+// and its constructor callback, which makes the memory the context names into an object
+// of this class. The accessor and the registration are defined with the class's
+// reflection data.
+#define DECLARE_CLASS_BODY(TClass, TSuperClass)                                              \
+public:                                                                                      \
+    using Super = TSuperClass;                                                               \
+    using ThisClass = TClass;                                                                \
+    static UClass* StaticClass();                                                            \
+    static void StaticRegisterNatives();                                                     \
+    static void InternalConstructor(const FObjectInitializer& ObjectInitializer)            \
+    {                                                                                        \
+        new (static_cast<void*>(ObjectInitializer.GetObj())) TClass(ObjectInitializer);      \
+    }                                                                                        \
+                                                                                             \
+private:
