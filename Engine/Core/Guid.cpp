@@ -2,14 +2,28 @@
 
 #include "UnrealString.h"
 
+#include <cerrno>
 #include <sys/random.h>
+
+namespace
+{
+constexpr TCHAR HexDigits[] = TEXT("0123456789ABCDEF");
+constexpr int32 DigitsPerComponent = 8;
+}
 
 FGuid FGuid::NewGuid()
 {
-    FGuid Result;
     uint32 Words[4] = {0, 0, 0, 0};
+    ssize_t Filled = 0;
+    // Sixteen bytes come whole or not at all; only a signal during the wait for the
+    // kernel's entropy pool can interrupt the call, and then it is asked again.
+    do
+    {
+        Filled = getrandom(Words, sizeof(Words), 0);
+    } while (Filled < 0 && errno == EINTR);
     // Like the platform call it stands for, a failure is not reported: the GUID stays zero.
-    if (getrandom(Words, sizeof(Words), 0) == static_cast<ssize_t>(sizeof(Words)))
+    FGuid Result;
+    if (Filled == static_cast<ssize_t>(sizeof(Words)))
     {
         Result.A = Words[0];
         Result.B = Words[1];
@@ -21,17 +35,17 @@ FGuid FGuid::NewGuid()
 
 void FGuid::AppendDigits(FString& Out) const
 {
-    static constexpr TCHAR Hex[] = TEXT("0123456789ABCDEF");
-    TCHAR Digits[32];
+    TCHAR Digits[4 * DigitsPerComponent];
     const uint32 Components[4] = {A, B, C, D};
     for (int32 Component = 0; Component < 4; ++Component)
     {
-        for (int32 Nibble = 0; Nibble < 8; ++Nibble)
+        for (int32 Nibble = 0; Nibble < DigitsPerComponent; ++Nibble)
         {
-            Digits[Component * 8 + Nibble] = Hex[(Components[Component] >> (28 - 4 * Nibble)) & 0xF];
+            const int32 Shift = 4 * (DigitsPerComponent - 1 - Nibble);
+            Digits[Component * DigitsPerComponent + Nibble] = HexDigits[(Components[Component] >> Shift) & 0xF];
         }
     }
-    Out.AppendChars(Digits, 32);
+    Out.AppendChars(Digits, 4 * DigitsPerComponent);
 }
 
 FString FGuid::ToString() const

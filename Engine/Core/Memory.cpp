@@ -4,11 +4,34 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
 
 namespace
 {
 std::atomic<uint64> GAllocations{0};
 std::atomic<uint64> GFrees{0};
+
+// Blocks of at least this size are aligned to it and backed by transparent huge pages
+// where the kernel allows: first touch of a large body then costs a fraction of the faults.
+constexpr std::size_t LargeBlockSize = std::size_t(2) << 20;
+
+void* AllocateLarge(std::size_t Size)
+{
+    void* Result = nullptr;
+    if (posix_memalign(&Result, LargeBlockSize, Size) != 0)
+    {
+        return nullptr;
+    }
+    madvise(Result, Size & ~(LargeBlockSize - 1), MADV_HUGEPAGE);
+    return Result;
+}
+
+void* Allocate(std::size_t Size)
+{
+    return Size >= LargeBlockSize ? AllocateLarge(Size) : std::malloc(Size);
+}
 
 [[noreturn]] void OutOfMemory(std::size_t Count)
 {
@@ -18,7 +41,7 @@ std::atomic<uint64> GFrees{0};
 
 void* FMemory::Malloc(std::size_t Count)
 {
-    void* Result = std::malloc(QuantizeSize(Count == 0 ? 1 : Count));
+    void* Result = Allocate(QuantizeSize(Count == 0 ? 1 : Count));
     if (!Result)
     {
         OutOfMemory(Count);
@@ -38,7 +61,21 @@ void* FMemory::Realloc(void* Original, std::size_t Count)
         Free(Original);
         return nullptr;
     }
-    void* Result = std::realloc(Original, QuantizeSize(Count));
+    const std::size_t Size = QuantizeSize(Count);
+    const std::size_t OldSize = malloc_usable_size(Original);
+    if (Size >= LargeBlockSize && OldSize < LargeBlockSize)
+    {
+        // Growing into a large block: move into one that gets huge pages.
+        void* Result = AllocateLarge(Size);
+        if (!Result)
+        {
+            OutOfMemory(Count);
+        }
+        std::memcpy(Result, Original, OldSize);
+        std::free(Original);
+        return Result;
+    }
+    void* Result = std::realloc(Original, Size);
     if (!Result)
     {
         OutOfMemory(Count);

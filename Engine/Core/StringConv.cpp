@@ -1,82 +1,51 @@
 #include "StringConv.h"
 
 #include "Memory.h"
+#include "StringConvKernels.h"
 #include "UnrealString.h"
 
 namespace
 {
-bool IsHighSurrogate(uint32 Unit) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32 Unit) { return Unit >= 0xDC00 && Unit <= 0xDFFF; }
+struct FKernelSet
+{
+    StringConvKernels::FCount (*Count)(const TCHAR* Source, int32 SourceLen, bool bStopAtNul);
+    int64 (*Encode)(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest);
+};
+
+constexpr FKernelSet Sse2Kernels{&StringConvKernels::CountSse2, &StringConvKernels::EncodeSse2};
+constexpr FKernelSet Avx2Kernels{&StringConvKernels::CountAvx2, &StringConvKernels::EncodeAvx2};
+
+// Chosen once, by what the processor runs; SSE2 is always there on x86-64.
+const FKernelSet& ActiveKernels()
+{
+    static const FKernelSet& Active = []() -> const FKernelSet& {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? Avx2Kernels : Sse2Kernels;
+    }();
+    return Active;
+}
 }
 
 namespace StringConv
 {
 int64 Utf8Length(const TCHAR* Source, int32 SourceLen)
 {
-    int64 Total = 0;
-    for (int32 Index = 0; Index < SourceLen; ++Index)
+    return SourceLen > 0 ? ActiveKernels().Count(Source, SourceLen, false).Utf8Len : 0;
+}
+
+FUtf8Count CountUtf8ToNul(const TCHAR* Source, int32 MaxSourceLen)
+{
+    if (MaxSourceLen <= 0)
     {
-        const uint32 Unit = Source[Index];
-        if (Unit < 0x80)
-        {
-            Total += 1;
-        }
-        else if (Unit < 0x800)
-        {
-            Total += 2;
-        }
-        else if (IsHighSurrogate(Unit) && Index + 1 < SourceLen && IsLowSurrogate(Source[Index + 1]))
-        {
-            Total += 4;
-            ++Index;
-        }
-        else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit) || Unit >= 0xFFFE)
-        {
-            Total += 1;
-        }
-        else
-        {
-            Total += 3;
-        }
+        return {};
     }
-    return Total;
+    const StringConvKernels::FCount Count = ActiveKernels().Count(Source, MaxSourceLen, true);
+    return {Count.SourceLen, Count.Utf8Len};
 }
 
 int64 EncodeUtf8(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
 {
-    UTF8CHAR* Out = Dest;
-    for (int32 Index = 0; Index < SourceLen; ++Index)
-    {
-        uint32 Unit = Source[Index];
-        if (Unit < 0x80)
-        {
-            *Out++ = static_cast<UTF8CHAR>(Unit);
-        }
-        else if (Unit < 0x800)
-        {
-            *Out++ = static_cast<UTF8CHAR>(0xC0 | (Unit >> 6));
-            *Out++ = static_cast<UTF8CHAR>(0x80 | (Unit & 0x3F));
-        }
-        else if (IsHighSurrogate(Unit) && Index + 1 < SourceLen && IsLowSurrogate(Source[Index + 1]))
-        {
-            const uint32 CodePoint = 0x10000 + ((Unit - 0xD800) << 10) + (static_cast<uint32>(Source[++Index]) - 0xDC00);
-            *Out++ = static_cast<UTF8CHAR>(0xF0 | (CodePoint >> 18));
-            *Out++ = static_cast<UTF8CHAR>(0x80 | ((CodePoint >> 12) & 0x3F));
-            *Out++ = static_cast<UTF8CHAR>(0x80 | ((CodePoint >> 6) & 0x3F));
-            *Out++ = static_cast<UTF8CHAR>(0x80 | (CodePoint & 0x3F));
-        }
-        else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit) || Unit >= 0xFFFE)
-        {
-            *Out++ = 0x3F;
-        }
-        else
-        {
-            *Out++ = static_cast<UTF8CHAR>(0xE0 | (Unit >> 12));
-            *Out++ = static_cast<UTF8CHAR>(0x80 | ((Unit >> 6) & 0x3F));
-            *Out++ = static_cast<UTF8CHAR>(0x80 | (Unit & 0x3F));
-        }
-    }
-    return Out - Dest;
+    return SourceLen > 0 ? ActiveKernels().Encode(Source, SourceLen, Dest) : 0;
 }
 
 TArray<TCHAR> DecodeUtf8(std::string_view Utf8)
@@ -131,9 +100,19 @@ TArray<TCHAR> DecodeUtf8(std::string_view Utf8)
 }
 
 FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Source)
+    : FTCHARToUTF8(Source, Source ? FString::Strlen(Source) : 0)
 {
-    const int32 SourceLen = Source ? FString::Strlen(Source) : 0;
-    ConvertedLength = StringConv::Utf8Length(Source, SourceLen);
+}
+
+FTCHARToUTF8::FTCHARToUTF8(const FString& Source)
+    : FTCHARToUTF8(*Source, Source.Len())
+{
+}
+
+FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Source, int32 MaxSourceLen)
+{
+    const StringConv::FUtf8Count Count = StringConv::CountUtf8ToNul(Source, MaxSourceLen);
+    ConvertedLength = Count.Utf8Len;
     if (ConvertedLength > StringConv::MaxUtf8Length)
     {
         return;
@@ -141,7 +120,7 @@ FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Source)
     Buffer = ConvertedLength + 1 <= StackBufferSize
         ? StackBuffer
         : static_cast<UTF8CHAR*>(FMemory::Malloc(static_cast<std::size_t>(ConvertedLength) + 1));
-    StringConv::EncodeUtf8(Source, SourceLen, Buffer);
+    StringConv::EncodeUtf8(Source, Count.SourceLen, Buffer);
     Buffer[ConvertedLength] = 0;
 }
 

@@ -1,0 +1,6 @@
+#include "GraphError.h"
+
+FString FGraphError::Format(const FString& FileName) const
+{
+    return FString::Printf(TEXT("%s:%s:%s: %s"), FileName, FString::FromInt(Location.Line), FString::FromInt(Location.Column), Message);
+}

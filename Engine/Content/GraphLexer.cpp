@@ -1,0 +1,278 @@
+#include "GraphLexer.h"
+
+namespace
+{
+struct FCodePoint
+{
+    char32_t Value;
+    FGraphLocation Location;
+};
+
+struct FSimpleToken
+{
+    char32_t Char;
+    EGraphTokenKind Kind;
+};
+
+constexpr FSimpleToken SimpleTokens[] = {
+    {U'$', EGraphTokenKind::Dollar}, {U'.', EGraphTokenKind::Dot}, {U',', EGraphTokenKind::Comma},
+    {U':', EGraphTokenKind::Colon}, {U'=', EGraphTokenKind::Equals}, {U'/', EGraphTokenKind::Slash},
+    {U'(', EGraphTokenKind::OpenParen}, {U')', EGraphTokenKind::CloseParen},
+};
+
+struct FEscape
+{
+    char32_t Letter;
+    TCHAR Unit;
+};
+
+constexpr FEscape Escapes[] = {{U'r', TEXT('\r')}, {U'n', TEXT('\n')}, {U't', TEXT('\t')}, {U'"', TEXT('"')}, {U'\\', TEXT('\\')}};
+
+FString HexByte(uint32 Value, int32 Digits)
+{
+    constexpr const TCHAR* HexDigits = TEXT("0123456789ABCDEF");
+    FString Result;
+    for (int32 Shift = (Digits - 1) * 4; Shift >= 0; Shift -= 4)
+    {
+        Result += HexDigits[(Value >> Shift) & 0xF];
+    }
+    return Result;
+}
+
+// Decodes by RFC 3629: no overlong forms, no encoded surrogates, nothing past U+10FFFF.
+bool DecodeUtf8(std::string_view Source, std::vector<FCodePoint>& Out, FGraphError& OutError)
+{
+    FGraphLocation Location;
+    std::size_t Pos = 0;
+    while (Pos < Source.size())
+    {
+        const uint8 Lead = static_cast<uint8>(Source[Pos]);
+        int32 Extra = Lead < 0x80 ? 0 : (Lead >= 0xC2 && Lead <= 0xDF) ? 1 : (Lead >= 0xE0 && Lead <= 0xEF) ? 2 : (Lead >= 0xF0 && Lead <= 0xF4) ? 3 : -1;
+        char32_t Value = Extra == 0 ? Lead : Extra == 1 ? (Lead & 0x1F) : Extra == 2 ? (Lead & 0x0F) : (Lead & 0x07);
+        bool bValid = Extra >= 0 && Pos + static_cast<std::size_t>(Extra) < Source.size() + (Extra == 0 ? 1 : 0);
+        for (int32 Index = 1; bValid && Index <= Extra; ++Index)
+        {
+            const uint8 Next = static_cast<uint8>(Source[Pos + static_cast<std::size_t>(Index)]);
+            bValid = (Next & 0xC0) == 0x80;
+            Value = (Value << 6) | (Next & 0x3F);
+        }
+        static constexpr char32_t MinimumForLength[] = {0, 0x80, 0x800, 0x10000};
+        bValid = bValid && Value >= MinimumForLength[Extra < 0 ? 0 : Extra] && Value <= 0x10FFFF && !(Value >= 0xD800 && Value <= 0xDFFF);
+        if (!bValid)
+        {
+            OutError = {Location, FString::Printf(TEXT("the file is not valid UTF-8 (byte 0x%s)"), HexByte(Lead, 2))};
+            return false;
+        }
+        Out.push_back({Value, Location});
+        Pos += static_cast<std::size_t>(Extra) + 1;
+        if (Value == U'\n')
+        {
+            ++Location.Line;
+            Location.Column = 1;
+        }
+        else
+        {
+            ++Location.Column;
+        }
+    }
+    Out.push_back({0, Location});
+    return true;
+}
+
+bool IsIdentifierStart(char32_t Char)
+{
+    return (Char >= U'A' && Char <= U'Z') || (Char >= U'a' && Char <= U'z') || Char == U'_';
+}
+
+bool IsIdentifierPart(char32_t Char)
+{
+    return IsIdentifierStart(Char) || (Char >= U'0' && Char <= U'9');
+}
+
+int32 HexValue(char32_t Char)
+{
+    if (Char >= U'0' && Char <= U'9') return static_cast<int32>(Char - U'0');
+    if (Char >= U'A' && Char <= U'F') return static_cast<int32>(Char - U'A' + 10);
+    if (Char >= U'a' && Char <= U'f') return static_cast<int32>(Char - U'a' + 10);
+    return -1;
+}
+
+void AppendCodePoint(FString& Text, char32_t Value)
+{
+    if (Value >= 0x10000)
+    {
+        Text += static_cast<TCHAR>(0xD800 + ((Value - 0x10000) >> 10));
+        Text += static_cast<TCHAR>(0xDC00 + ((Value - 0x10000) & 0x3FF));
+    }
+    else
+    {
+        Text += static_cast<TCHAR>(Value);
+    }
+}
+
+FString DescribeChar(char32_t Value)
+{
+    if (Value < 0x20 || Value == 0x7F)
+    {
+        return FString::Printf(TEXT("U+%s"), HexByte(Value, 4));
+    }
+    FString Quoted(TEXT("\""));
+    AppendCodePoint(Quoted, Value);
+    Quoted += TEXT('"');
+    return Quoted;
+}
+
+// Reads the text literal whose opening quote is at Pos; leaves Pos after the closing quote.
+bool ReadText(const std::vector<FCodePoint>& Chars, std::size_t& Pos, FGraphToken& OutToken, FGraphError& OutError)
+{
+    OutToken.Kind = EGraphTokenKind::TextLiteral;
+    OutToken.Location = Chars[Pos].Location;
+    ++Pos;
+    for (;;)
+    {
+        const FCodePoint& Current = Chars[Pos];
+        if (Current.Value == 0 && Pos + 1 == Chars.size())
+        {
+            OutError = {OutToken.Location, TEXT("the text is not closed by \" on its line")};
+            return false;
+        }
+        if (Current.Value == U'"')
+        {
+            ++Pos;
+            return true;
+        }
+        if (Current.Value == U'\n' || Current.Value == U'\r')
+        {
+            OutError = {OutToken.Location, TEXT("the text is not closed by \" on its line")};
+            return false;
+        }
+        if ((Current.Value < 0x20 && Current.Value != U'\t') || Current.Value == 0x7F)
+        {
+            OutError = {Current.Location, FString::Printf(TEXT("control character %s in a text; write it as an escape such as \\u0001"), DescribeChar(Current.Value))};
+            return false;
+        }
+        if (Current.Value != U'\\')
+        {
+            AppendCodePoint(OutToken.Text, Current.Value);
+            ++Pos;
+            continue;
+        }
+        const char32_t Letter = Chars[Pos + 1].Value;
+        if (Letter == U'u')
+        {
+            int32 Unit = 0;
+            for (std::size_t Digit = 0; Digit < 4; ++Digit)
+            {
+                const int32 Value = Pos + 2 + Digit < Chars.size() ? HexValue(Chars[Pos + 2 + Digit].Value) : -1;
+                if (Value < 0)
+                {
+                    OutError = {Current.Location, TEXT("\"\\u\" needs four hexadecimal digits, as in \\u00E9")};
+                    return false;
+                }
+                Unit = Unit * 16 + Value;
+            }
+            OutToken.Text += static_cast<TCHAR>(Unit);
+            Pos += 6;
+            continue;
+        }
+        bool bKnown = false;
+        for (const FEscape& Escape : Escapes)
+        {
+            if (Escape.Letter == Letter)
+            {
+                OutToken.Text += Escape.Unit;
+                bKnown = true;
+            }
+        }
+        if (!bKnown)
+        {
+            FString Shown(TEXT("\\"));
+            if (Letter >= 0x20 && Letter != 0x7F)
+            {
+                AppendCodePoint(Shown, Letter);
+            }
+            OutError = {Current.Location, FString::Printf(TEXT("unknown escape \"%s\"; the escapes are \\uXXXX, \\r, \\n, \\t, \\\" and \\\\"), Shown)};
+            return false;
+        }
+        Pos += 2;
+    }
+}
+}
+
+bool FGraphLexer::Tokenize(std::string_view Source, std::vector<FGraphToken>& OutTokens, FGraphError& OutError)
+{
+    std::vector<FCodePoint> Chars;
+    if (!DecodeUtf8(Source, Chars, OutError))
+    {
+        return false;
+    }
+    std::size_t Pos = 0;
+    for (;;)
+    {
+        const FCodePoint& Current = Chars[Pos];
+        FGraphToken Token;
+        Token.Location = Current.Location;
+        if (Pos + 1 == Chars.size())
+        {
+            Token.Kind = EGraphTokenKind::EndOfFile;
+            OutTokens.push_back(Token);
+            return true;
+        }
+        if (Current.Value == U' ' || Current.Value == U'\t' || Current.Value == U'\r')
+        {
+            ++Pos;
+            continue;
+        }
+        if (Current.Value == U'#')
+        {
+            while (Pos + 1 < Chars.size() && Chars[Pos].Value != U'\n')
+            {
+                ++Pos;
+            }
+            continue;
+        }
+        if (Current.Value == U'\n')
+        {
+            Token.Kind = EGraphTokenKind::EndOfLine;
+            OutTokens.push_back(Token);
+            ++Pos;
+            continue;
+        }
+        if (Current.Value == U'"')
+        {
+            if (!ReadText(Chars, Pos, Token, OutError))
+            {
+                return false;
+            }
+            OutTokens.push_back(std::move(Token));
+            continue;
+        }
+        if (IsIdentifierStart(Current.Value))
+        {
+            Token.Kind = EGraphTokenKind::Identifier;
+            while (IsIdentifierPart(Chars[Pos].Value) && Pos + 1 < Chars.size())
+            {
+                Token.Text += static_cast<TCHAR>(Chars[Pos].Value);
+                ++Pos;
+            }
+            OutTokens.push_back(std::move(Token));
+            continue;
+        }
+        bool bSimple = false;
+        for (const FSimpleToken& Simple : SimpleTokens)
+        {
+            if (Simple.Char == Current.Value)
+            {
+                Token.Kind = Simple.Kind;
+                bSimple = true;
+            }
+        }
+        if (!bSimple)
+        {
+            OutError = {Current.Location, FString::Printf(TEXT("unexpected character %s"), DescribeChar(Current.Value))};
+            return false;
+        }
+        OutTokens.push_back(Token);
+        ++Pos;
+    }
+}

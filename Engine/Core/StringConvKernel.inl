@@ -1,0 +1,215 @@
+#pragma once
+
+// The conversion kernel, written once over a table of vector operations (Ops) and
+// instantiated by each instruction-set translation unit. Everything here has internal
+// linkage, so the copies built for different instruction sets never merge at link time.
+
+#include "StringConvKernels.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a step's bytes are stored lowest first");
+
+namespace
+{
+struct FUnitStep
+{
+    // The step's UTF-8 bytes (RFC 3629), first byte in the lowest eight bits.
+    uint32 Bytes;
+    // 1 to 4.
+    int32 Length;
+    // Code units taken: 2 for a surrogate pair, else 1.
+    int32 Consumed;
+};
+
+// Lead-byte markers and continuation flags of a sequence of 1 to 4 bytes (RFC 3629), in
+// the order the bytes are stored.
+constexpr uint32 SequenceMarkers[5] = {0, 0, 0x80C0, 0x8080E0, 0x808080F0};
+
+// One step of the rules, from the unit and the one after it (0 when there is none). Pure
+// arithmetic on masks, with no branch on the character class, so that mixed text does
+// not mispredict.
+inline FUnitStep EncodeStep(uint32 Unit, uint32 Next)
+{
+    const uint32 bPair = static_cast<uint32>((Unit & 0xFC00) == 0xD800) & static_cast<uint32>((Next & 0xFC00) == 0xDC00);
+    const uint32 bSurrogate = static_cast<uint32>((Unit & 0xF800) == 0xD800);
+    const uint32 bReplaced = (bSurrogate & (bPair ^ 1)) | static_cast<uint32>(Unit >= 0xFFFE);
+    const uint32 PairMask = 0u - bPair;
+    const uint32 ReplacedMask = 0u - bReplaced;
+    uint32 CodePoint = ((0x10000 + ((Unit - 0xD800) << 10) + (Next - 0xDC00)) & PairMask) | (Unit & ~PairMask);
+    CodePoint = (0x3F & ReplacedMask) | (CodePoint & ~ReplacedMask);
+    const uint32 Length = 1 + static_cast<uint32>(CodePoint >= 0x80) + static_cast<uint32>(CodePoint >= 0x800) + static_cast<uint32>(CodePoint >= 0x10000);
+    // Six-bit groups, highest first; the lead group keeps whatever bits lie above it, and
+    // a one-byte sequence takes its seventh bit back.
+    const uint32 Groups = (CodePoint >> 18) | (((CodePoint >> 12) & 0x3F) << 8) | (((CodePoint >> 6) & 0x3F) << 16) | ((CodePoint & 0x3F) << 24);
+    const uint32 OneByteMask = 0u - static_cast<uint32>(Length == 1);
+    const uint32 Bytes = (Groups >> (8 * (4 - Length))) | SequenceMarkers[Length] | (CodePoint & 0x40 & OneByteMask);
+    return {Bytes, static_cast<int32>(Length), static_cast<int32>(1 + bPair)};
+}
+
+template <typename Ops>
+struct TUtf8Kernel
+{
+    using FVec = typename Ops::FVec;
+    static constexpr int32 Lanes = Ops::Lanes;
+    // Each vector adds at least -2 to a 16-bit lane, so lanes are summed up before -32768.
+    static constexpr int32 FlushInterval = 8192;
+
+    static StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStopAtNul)
+    {
+        const FVec Zero = Ops::Zero();
+        FVec LaneSums = Zero;
+        int32 Pending = 0;
+        int64 Total = 0;
+        int32 Index = 0;
+        // Each lane counts its unit's bytes minus 3: ASCII -2, U+0080..U+07FF -1, other
+        // units 0, and -2 for a surrogate or U+FFFE/U+FFFF unless it is a high surrogate
+        // that pairs with the next unit: that one stands for 3 of the pair's 4 bytes and
+        // its low surrogate for 1.
+        while (Index + Lanes < SourceLen)
+        {
+            const FVec Units = Ops::Load(Source + Index);
+            if (bStopAtNul && Ops::AnyEqual(Units, Zero))
+            {
+                break;
+            }
+            const FVec Next = Ops::Load(Source + Index + 1);
+            const FVec Top5 = Ops::And(Units, Ops::Splat(0xF800));
+            const FVec Ascii = Ops::Equal(Ops::And(Units, Ops::Splat(0xFF80)), Zero);
+            const FVec Below800 = Ops::Equal(Top5, Zero);
+            const FVec Surrogate = Ops::Equal(Top5, Ops::Splat(0xD800));
+            const FVec NonCharacter = Ops::Equal(Ops::Or(Units, Ops::Splat(1)), Ops::Splat(0xFFFF));
+            const FVec High = Ops::Equal(Ops::And(Units, Ops::Splat(0xFC00)), Ops::Splat(0xD800));
+            const FVec NextLow = Ops::Equal(Ops::And(Next, Ops::Splat(0xFC00)), Ops::Splat(0xDC00));
+            const FVec Single = Ops::AndNot(Ops::And(High, NextLow), Ops::Or(Surrogate, NonCharacter));
+            LaneSums = Ops::Add(LaneSums, Ops::Add(Ops::Add(Ascii, Below800), Ops::Add(Single, Single)));
+            Index += Lanes;
+            if (++Pending == FlushInterval)
+            {
+                Total += Ops::Sum(LaneSums);
+                LaneSums = Zero;
+                Pending = 0;
+            }
+        }
+        Total += Ops::Sum(LaneSums) + 3 * static_cast<int64>(Index);
+        // A low surrogate here whose high one ended the vectors counts 1, as in the lanes.
+        while (Index < SourceLen && !(bStopAtNul && Source[Index] == 0))
+        {
+            const FUnitStep Step = EncodeStep(Source[Index], Index + 1 < SourceLen ? Source[Index + 1] : 0);
+            Total += Step.Length;
+            Index += Step.Consumed;
+        }
+        return {Index, Total};
+    }
+
+    static int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
+    {
+        constexpr int32 Block = 2 * Lanes;
+        UTF8CHAR* Out = Dest;
+        int32 Index = 0;
+        // The first unit on its own, so that every vector below has a unit before it.
+        if (SourceLen > 0)
+        {
+            Out = StoreStep(Source, SourceLen, Index, Out);
+        }
+        // A mixed block stores four bytes per unit whatever its length; the five or more
+        // units still to come give at least four bytes that overwrite the excess.
+        while (Index + Block + 5 <= SourceLen)
+        {
+            const FVec First = Ops::Load(Source + Index);
+            const FVec Second = Ops::Load(Source + Index + Lanes);
+            if (Ops::IsAscii(Ops::Or(First, Second)))
+            {
+                Ops::StoreNarrowed(Out, First, Second);
+                Out += Block;
+            }
+            else
+            {
+                Out = EncodeMixed(Source + Index, First, Out);
+                Out = EncodeMixed(Source + Index + Lanes, Second, Out);
+            }
+            Index += Block;
+        }
+        // A pair that the last vector split was written whole by the high surrogate's lane.
+        if (Index > 0 && Index < SourceLen && (Source[Index - 1] & 0xFC00) == 0xD800 && (Source[Index] & 0xFC00) == 0xDC00)
+        {
+            ++Index;
+        }
+        while (Index < SourceLen)
+        {
+            Out = StoreStep(Source, SourceLen, Index, Out);
+        }
+        return Out - Dest;
+    }
+
+private:
+    // Writes the step at Index, exactly its bytes, and moves past it.
+    static UTF8CHAR* StoreStep(const TCHAR* Source, int32 SourceLen, int32& Index, UTF8CHAR* Out)
+    {
+        const FUnitStep Step = EncodeStep(Source[Index], Index + 1 < SourceLen ? Source[Index + 1] : 0);
+        for (int32 Byte = 0; Byte < Step.Length; ++Byte)
+        {
+            Out[Byte] = static_cast<UTF8CHAR>(Step.Bytes >> (8 * Byte));
+        }
+        Index += Step.Consumed;
+        return Out + Step.Length;
+    }
+
+    static FVec Select(FVec Mask, FVec IfSet, FVec IfClear)
+    {
+        return Ops::Or(Ops::And(Mask, IfSet), Ops::AndNot(Mask, IfClear));
+    }
+
+    // One vector of units, with the units before and after each at hand. Every lane makes
+    // its own sequence in a 32-bit lane: a high surrogate that pairs with the next unit
+    // makes the pair's four bytes and that low surrogate makes none.
+    static UTF8CHAR* EncodeMixed(const TCHAR* Units, FVec Current, UTF8CHAR* Out)
+    {
+        FVec Wide[2];
+        FVec Before[2];
+        FVec After[2];
+        Ops::Widen(Current, Wide[0], Wide[1]);
+        Ops::Widen(Ops::Load(Units - 1), Before[0], Before[1]);
+        Ops::Widen(Ops::Load(Units + 1), After[0], After[1]);
+        alignas(32) uint32 Words[Lanes];
+        alignas(32) int32 Lengths[Lanes];
+        for (int32 Half = 0; Half < 2; ++Half)
+        {
+            const FVec Unit = Wide[Half];
+            const FVec SurrogateBits = Ops::Splat32(0xFC00);
+            const FVec HighTag = Ops::Splat32(0xD800);
+            const FVec LowTag = Ops::Splat32(0xDC00);
+            const FVec High = Ops::Equal32(Ops::And(Unit, SurrogateBits), HighTag);
+            const FVec Low = Ops::Equal32(Ops::And(Unit, SurrogateBits), LowTag);
+            const FVec PairHigh = Ops::And(High, Ops::Equal32(Ops::And(After[Half], SurrogateBits), LowTag));
+            const FVec PairLow = Ops::And(Low, Ops::Equal32(Ops::And(Before[Half], SurrogateBits), HighTag));
+            const FVec NonCharacter = Ops::Equal32(Ops::Or(Unit, Ops::Splat32(1)), Ops::Splat32(0xFFFF));
+            const FVec Replaced = Ops::Or(Ops::AndNot(Ops::Or(PairHigh, PairLow), Ops::Or(High, Low)), NonCharacter);
+            const FVec PairCodePoint = Ops::Add32(Ops::template ShiftLeft32<10>(Ops::Sub32(Unit, HighTag)),
+                Ops::Add32(Ops::Sub32(After[Half], LowTag), Ops::Splat32(0x10000)));
+            const FVec CodePoint = Select(Replaced, Ops::Splat32(0x3F), Select(PairHigh, PairCodePoint, Unit));
+
+            const FVec From80 = Ops::Greater32(CodePoint, Ops::Splat32(0x7F));
+            const FVec From800 = Ops::Greater32(CodePoint, Ops::Splat32(0x7FF));
+            const FVec From10000 = Ops::Greater32(CodePoint, Ops::Splat32(0xFFFF));
+            const FVec Length = Ops::AndNot(PairLow, Ops::Sub32(Ops::Sub32(Ops::Sub32(Ops::Splat32(1), From80), From800), From10000));
+
+            const FVec Six0 = Ops::And(CodePoint, Ops::Splat32(0x3F));
+            const FVec Six1 = Ops::And(Ops::template ShiftRight32<6>(CodePoint), Ops::Splat32(0x3F));
+            const FVec Six2 = Ops::And(Ops::template ShiftRight32<12>(CodePoint), Ops::Splat32(0x3F));
+            const FVec Two = Ops::Or(Ops::Or(Ops::Splat32(0x80C0), Ops::template ShiftRight32<6>(CodePoint)), Ops::template ShiftLeft32<8>(Six0));
+            const FVec Three = Ops::Or(Ops::Or(Ops::Splat32(0x8080E0), Ops::template ShiftRight32<12>(CodePoint)),
+                Ops::Or(Ops::template ShiftLeft32<8>(Six1), Ops::template ShiftLeft32<16>(Six0)));
+            const FVec Four = Ops::Or(Ops::Or(Ops::Splat32(0x808080F0), Ops::template ShiftRight32<18>(CodePoint)),
+                Ops::Or(Ops::template ShiftLeft32<8>(Six2), Ops::Or(Ops::template ShiftLeft32<16>(Six1), Ops::template ShiftLeft32<24>(Six0))));
+            const FVec Bytes = Select(From10000, Four, Select(From800, Three, Select(From80, Two, CodePoint)));
+            Ops::Store(Words + Half * (Lanes / 2), Bytes);
+            Ops::Store(Lengths + Half * (Lanes / 2), Length);
+        }
+        for (int32 Lane = 0; Lane < Lanes; ++Lane)
+        {
+            __builtin_memcpy(Out, &Words[Lane], sizeof(uint32));
+            Out += Lengths[Lane];
+        }
+        return Out;
+    }
+};
+}

@@ -1,0 +1,169 @@
+#include "Script.h"
+
+#include "Class.h"
+#include "CoreUObjectLog.h"
+#include "Function.h"
+#include "ObjectProperty.h"
+#include "ReflectionCodeGen.h"
+#include "ScriptVerifier.h"
+#include "UObjectGlobals.h"
+
+#include <string>
+#include <vector>
+
+int32 FScriptBuilder::AddParameter(const TCHAR* Name, EPropertyGenFlags Kind, EPropertyFlags Flags, UClass* ObjectClass)
+{
+    return AddVariable(Name, Kind, Flags | CPF_Parm, ObjectClass);
+}
+
+int32 FScriptBuilder::AddLocal(const TCHAR* Name, EPropertyGenFlags Kind, UClass* ObjectClass)
+{
+    return AddVariable(Name, Kind, CPF_None, ObjectClass);
+}
+
+int32 FScriptBuilder::AddVariable(const TCHAR* Name, EPropertyGenFlags Kind, EPropertyFlags Flags, UClass* ObjectClass)
+{
+    return Variables.Add(FVariable{FString(Name), Kind, Flags, ObjectClass});
+}
+
+FScriptBuilder& FScriptBuilder::Op(EExprToken Token)
+{
+    Code.Add(Token);
+    return *this;
+}
+
+void FScriptBuilder::WriteU16(uint16 Value)
+{
+    Code.Add(static_cast<uint8>(Value));
+    Code.Add(static_cast<uint8>(Value >> 8));
+}
+
+void FScriptBuilder::WriteU32(uint32 Value)
+{
+    WriteU16(static_cast<uint16>(Value));
+    WriteU16(static_cast<uint16>(Value >> 16));
+}
+
+uint16 FScriptBuilder::AddReference(UObject* Object)
+{
+    for (int32 Index = 0; Index < References.Num(); ++Index)
+    {
+        if (References[Index] == Object)
+        {
+            return static_cast<uint16>(Index);
+        }
+    }
+    return static_cast<uint16>(References.Add(Object));
+}
+
+FScriptBuilder& FScriptBuilder::LocalVariable(int32 Index)
+{
+    Op(EX_LocalVariable);
+    WriteU16(static_cast<uint16>(Index));
+    return *this;
+}
+
+FScriptBuilder& FScriptBuilder::StringConst(const FString& Text)
+{
+    return StringConst(Text.GetCharArray().GetData(), Text.Len());
+}
+
+FScriptBuilder& FScriptBuilder::StringConst(const TCHAR* Units, int32 Count)
+{
+    Op(EX_UnicodeStringConst);
+    WriteU32(static_cast<uint32>(Count));
+    for (int32 Index = 0; Index < Count; ++Index)
+    {
+        WriteU16(Units[Index]);
+    }
+    return *this;
+}
+
+FScriptBuilder& FScriptBuilder::Let() { return Op(EX_Let); }
+FScriptBuilder& FScriptBuilder::Context() { return Op(EX_Context); }
+FScriptBuilder& FScriptBuilder::Self() { return Op(EX_Self); }
+FScriptBuilder& FScriptBuilder::NoObject() { return Op(EX_NoObject); }
+FScriptBuilder& FScriptBuilder::Nothing() { return Op(EX_Nothing); }
+FScriptBuilder& FScriptBuilder::EndFunctionParms() { return Op(EX_EndFunctionParms); }
+FScriptBuilder& FScriptBuilder::Return() { return Op(EX_Return); }
+FScriptBuilder& FScriptBuilder::EndOfScript() { return Op(EX_EndOfScript); }
+
+FScriptBuilder& FScriptBuilder::Call(UFunction* Function)
+{
+    Op(Function && Function->IsStatic() ? EX_CallMath : EX_FinalFunction);
+    WriteU16(AddReference(Function));
+    return *this;
+}
+
+FScriptBuilder& FScriptBuilder::NewObject(UClass* Class)
+{
+    Op(EX_NewObject);
+    WriteU16(AddReference(Class));
+    return *this;
+}
+
+FScriptBuilder& FScriptBuilder::Raw(const TArray<uint8>& Bytes)
+{
+    Code.Append(Bytes);
+    return *this;
+}
+
+UFunction* FScriptBuilder::Build(UObject* Outer, FName Name) const
+{
+    bool bSawLocal = false;
+    for (const FVariable& Variable : Variables)
+    {
+        const bool bParameter = (Variable.Flags & CPF_Parm) != 0;
+        if (bParameter && bSawLocal)
+        {
+            UE_LOG(LogScript, Error, TEXT("Script %s: parameter %s is declared after a local variable"), Name.ToString(), Variable.Name);
+            return nullptr;
+        }
+        bSawLocal = bSawLocal || !bParameter;
+    }
+
+    // The variables as property descriptions, an array's element right before it, made
+    // into properties the same way as the descriptions of native functions.
+    std::vector<std::string> Names;
+    std::vector<UECodeGen_Private::FPropertyParams> Params;
+    Names.reserve(Variables.Num());
+    Params.reserve(static_cast<std::size_t>(Variables.Num()) * 2);
+    for (const FVariable& Variable : Variables)
+    {
+        Names.push_back(Variable.Name.ToUtf8());
+        const UECodeGen_Private::FPropertyParams Described{Names.back().c_str(), Variable.Flags, Variable.Kind, RF_Public | RF_Transient, 1, 0, nullptr, nullptr,
+                                                           EArrayPropertyFlags::None};
+        if (Variable.Kind == EPropertyGenFlags::Array)
+        {
+            Params.push_back({Names.back().c_str(), CPF_None, EPropertyGenFlags::Byte, RF_Public | RF_Transient, 1, 0, nullptr, nullptr, EArrayPropertyFlags::None});
+        }
+        Params.push_back(Described);
+    }
+    std::vector<const UECodeGen_Private::FPropertyParams*> ParamPointers;
+    for (const UECodeGen_Private::FPropertyParams& Described : Params)
+    {
+        ParamPointers.push_back(&Described);
+    }
+
+    UFunction* Function = static_cast<UFunction*>(StaticConstructObject_Internal(UFunction::StaticClass(), Outer, Name, RF_Public | RF_Transient, UFunction::StaticClass()));
+    if (!Function)
+    {
+        return nullptr;
+    }
+    UECodeGen_Private::ConstructFProperties(Function, ParamPointers.data(), static_cast<int32>(ParamPointers.size()));
+    int32 Index = 0;
+    bool bHasOutParms = false;
+    for (FProperty* Property = Function->ChildProperties; Property; Property = Property->Next, ++Index)
+    {
+        if (FObjectProperty* ObjectProperty = CastField<FObjectProperty>(Property))
+        {
+            ObjectProperty->SetPropertyClass(Variables[Index].ObjectClass);
+        }
+        bHasOutParms = bHasOutParms || (Property->HasAnyPropertyFlags(CPF_OutParm) && !Property->HasAnyPropertyFlags(CPF_ReturnParm));
+    }
+    Function->FunctionFlags = FUNC_Public | (bHasOutParms ? FUNC_HasOutParms : FUNC_None);
+    Function->StaticLink();
+    Function->Script = Code;
+    Function->ScriptObjectReferences = References;
+    return FScriptVerifier::Verify(Function) ? Function : nullptr;
+}

@@ -1,0 +1,358 @@
+#include "ArrayProperty.h"
+#include "Class.h"
+#include "CoreUObjectLog.h"
+#include "Function.h"
+#include "Memory.h"
+#include "Object.h"
+#include "Package.h"
+#include "Script.h"
+#include "ScriptVerifier.h"
+#include "Stack.h"
+#include "StrProperty.h"
+#include "UObjectGlobals.h"
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+using FExprHandler = void (*)(FFrame& Stack, UObject* Context, void* const Result);
+
+template <typename T>
+T ReadOperand(FFrame& Stack)
+{
+    T Value{};
+    if (Stack.CodeEnd - Stack.Code < static_cast<std::ptrdiff_t>(sizeof(T)))
+    {
+        Stack.Error(TEXT("the code is truncated"));
+        return Value;
+    }
+    std::memcpy(&Value, Stack.Code, sizeof(T));
+    Stack.Code += sizeof(T);
+    return Value;
+}
+
+template <typename T>
+T* ReadReference(FFrame& Stack)
+{
+    const uint16 Index = ReadOperand<uint16>(Stack);
+    const TArray<UObject*>& References = Stack.Node->ScriptObjectReferences;
+    T* Object = References.IsValidIndex(Index) ? Cast<T>(References[Index]) : nullptr;
+    if (!Object && !Stack.HasError())
+    {
+        Stack.Error(TEXT("an object reference of the code is invalid"));
+    }
+    return Object;
+}
+
+FProperty* PropertyAt(const UFunction* Function, int32 Index)
+{
+    FProperty* Property = Function->ChildProperties;
+    for (int32 Step = 0; Property && Step < Index; ++Step)
+    {
+        Property = Property->Next;
+    }
+    return Property;
+}
+
+void execLocalVariable(FFrame& Stack, UObject*, void* const Result)
+{
+    FProperty* Property = PropertyAt(Stack.Node, ReadOperand<uint16>(Stack));
+    if (!Property)
+    {
+        Stack.Error(TEXT("a variable of the code does not exist"));
+        return;
+    }
+    uint8* Address = Property->HasAnyPropertyFlags(CPF_OutParm) ? Stack.FindOutParmAddress(Property) : nullptr;
+    Stack.MostRecentPropertyContainer = Address ? nullptr : Stack.Locals;
+    Stack.MostRecentPropertyAddress = Address ? Address : Property->ContainerPtrToValuePtr<uint8>(Stack.Locals);
+    Stack.MostRecentProperty = Property;
+    if (Result)
+    {
+        Property->CopyCompleteValue(Result, Stack.MostRecentPropertyAddress);
+    }
+}
+
+void execNothing(FFrame&, UObject*, void* const)
+{
+}
+
+void execLet(FFrame& Stack, UObject*, void* const)
+{
+    Stack.MostRecentPropertyAddress = nullptr;
+    Stack.Step(Stack.Object, nullptr);
+    uint8* const Destination = Stack.MostRecentPropertyAddress;
+    if (!Destination)
+    {
+        Stack.Error(TEXT("EX_Let has no variable to assign to"));
+        return;
+    }
+    Stack.Step(Stack.Object, Destination);
+}
+
+void execSelf(FFrame& Stack, UObject*, void* const Result)
+{
+    if (Result)
+    {
+        *static_cast<UObject**>(Result) = Stack.Object;
+    }
+}
+
+void execNoObject(FFrame&, UObject*, void* const Result)
+{
+    if (Result)
+    {
+        *static_cast<UObject**>(Result) = nullptr;
+    }
+}
+
+void execContext(FFrame& Stack, UObject*, void* const Result)
+{
+    UObject* NewContext = nullptr;
+    Stack.Step(Stack.Object, &NewContext);
+    if (!Stack.HasError())
+    {
+        Stack.Step(NewContext, Result);
+    }
+}
+
+// One call expression: the callee reads its arguments from this very frame.
+void CallNative(FFrame& Stack, UObject* Context, void* const Result, bool bStatic)
+{
+    const uint8* const CallStart = Stack.Code - 1;
+    UFunction* Function = ReadReference<UFunction>(Stack);
+    if (!Function)
+    {
+        return;
+    }
+    const uint8* const CallEnd = CallStart + FScriptVerifier::ExpressionSize(Stack.Node, static_cast<int32>(CallStart - Stack.Node->Script.GetData()));
+    UClass* Owner = Function->GetOwnerClass();
+    UObject* CallContext = bStatic ? Owner->GetDefaultObject() : Context;
+    if (!bStatic && (!CallContext || !CallContext->IsA(Owner)))
+    {
+        Stack.Error(FString::Printf(CallContext ? TEXT("%s called on an object that is not a %s") : TEXT("%s called on no object (%s expected)"),
+                                    Function->GetName(), Owner->GetName()));
+        return;
+    }
+    // A value nobody takes still needs a place to go.
+    FProperty* Return = Function->GetReturnProperty();
+    void* Discarded = nullptr;
+    if (!Result && Return)
+    {
+        Discarded = FMemory::Malloc(static_cast<std::size_t>(Return->GetSize()));
+        Return->InitializeValue(Discarded);
+    }
+    Function->Invoke(CallContext, Stack, Result ? Result : Discarded);
+    if (Discarded)
+    {
+        Return->DestroyValue(Discarded);
+        FMemory::Free(Discarded);
+    }
+    if (!Stack.HasError() && Stack.Code != CallEnd)
+    {
+        Stack.Error(FString::Printf(TEXT("the entry point of %s did not take exactly its arguments"), Function->GetName()));
+    }
+}
+
+void execFinalFunction(FFrame& Stack, UObject* Context, void* const Result)
+{
+    CallNative(Stack, Context, Result, false);
+}
+
+void execCallMath(FFrame& Stack, UObject* Context, void* const Result)
+{
+    CallNative(Stack, Context, Result, true);
+}
+
+void execUnicodeStringConst(FFrame& Stack, UObject*, void* const Result)
+{
+    const uint32 Count = ReadOperand<uint32>(Stack);
+    if (Stack.HasError() || Count > static_cast<uint32>(Stack.CodeEnd - Stack.Code) / 2)
+    {
+        Stack.Error(TEXT("the code is truncated inside a text constant"));
+        return;
+    }
+    if (Result)
+    {
+        // The code bytes need not be aligned for TCHAR: copy them out first.
+        TArray<TCHAR> Units;
+        if (Count > 0)
+        {
+            Units.AddUninitialized(static_cast<int32>(Count));
+            std::memcpy(Units.GetData(), Stack.Code, Count * sizeof(TCHAR));
+        }
+        *static_cast<FString*>(Result) = FString(static_cast<int32>(Count), Units.GetData());
+    }
+    Stack.Code += Count * sizeof(TCHAR);
+}
+
+void execNewObject(FFrame& Stack, UObject*, void* const Result)
+{
+    UClass* Class = ReadReference<UClass>(Stack);
+    UObject* Object = Class ? StaticConstructObject_Internal(Class, GetTransientPackage(), NAME_None, RF_NoFlags, Class) : nullptr;
+    if (!Object)
+    {
+        Stack.Error(TEXT("EX_NewObject could not make its object"));
+        return;
+    }
+    if (Result)
+    {
+        *static_cast<UObject**>(Result) = Object;
+    }
+}
+
+void execBadToken(FFrame& Stack, UObject*, void* const)
+{
+    Stack.Error(TEXT("the code holds an opcode that cannot stand here"));
+}
+
+struct FHandlerRow
+{
+    EExprToken Token;
+    FExprHandler Handler;
+};
+
+constexpr FHandlerRow HandlerRows[] = {
+    {EX_LocalVariable, &execLocalVariable}, {EX_Nothing, &execNothing},       {EX_Let, &execLet},
+    {EX_Self, &execSelf},                   {EX_NoObject, &execNoObject},     {EX_Context, &execContext},
+    {EX_FinalFunction, &execFinalFunction}, {EX_CallMath, &execCallMath},     {EX_UnicodeStringConst, &execUnicodeStringConst},
+    {EX_NewObject, &execNewObject},
+};
+
+constexpr std::array<FExprHandler, 256> MakeHandlerTable()
+{
+    std::array<FExprHandler, 256> Table{};
+    for (FExprHandler& Handler : Table)
+    {
+        Handler = &execBadToken;
+    }
+    for (const FHandlerRow& Row : HandlerRows)
+    {
+        Table[Row.Token] = Row.Handler;
+    }
+    return Table;
+}
+
+constexpr std::array<FExprHandler, 256> GNatives = MakeHandlerTable();
+
+// Runs the statements of verified code up to EX_Return, whose value goes to ReturnValue.
+void RunScript(FFrame& Stack, void* ReturnValue)
+{
+    while (!Stack.HasError())
+    {
+        if (Stack.Code >= Stack.CodeEnd)
+        {
+            Stack.Error(TEXT("the code ends without EX_Return"));
+            return;
+        }
+        if (*Stack.Code == EX_Return)
+        {
+            ++Stack.Code;
+            Stack.Step(Stack.Object, ReturnValue);
+            return;
+        }
+        Stack.Step(Stack.Object, nullptr);
+    }
+}
+
+// The output parameters of a call, pointing into the caller's parameter block.
+TArray<FOutParmRec> MakeOutParms(UFunction* Function, void* Parms)
+{
+    TArray<FOutParmRec> OutParms;
+    for (FProperty* Property = Function->ChildProperties; Property && Property->HasAnyPropertyFlags(CPF_Parm); Property = Property->Next)
+    {
+        if (Property->HasAnyPropertyFlags(CPF_OutParm))
+        {
+            OutParms.Add(FOutParmRec{Property, Property->ContainerPtrToValuePtr<uint8>(Parms), nullptr});
+        }
+    }
+    for (int32 Index = 0; Index + 1 < OutParms.Num(); ++Index)
+    {
+        OutParms[Index].NextOutParm = &OutParms[Index + 1];
+    }
+    return OutParms;
+}
+
+bool RunScriptFunction(UObject* Object, UFunction* Function, void* Parms, FOutParmRec* OutParms, void* ReturnValue)
+{
+    if (!FScriptVerifier::Verify(Function))
+    {
+        return false;
+    }
+    uint8* Locals = static_cast<uint8*>(FMemory::Malloc(static_cast<std::size_t>(Function->GetPropertiesSize())));
+    for (FProperty* Property = Function->ChildProperties; Property; Property = Property->Next)
+    {
+        void* Value = Property->ContainerPtrToValuePtr(Locals);
+        Property->InitializeValue(Value);
+        if (Property->HasAnyPropertyFlags(CPF_Parm) && !Property->HasAnyPropertyFlags(CPF_OutParm))
+        {
+            Property->CopyCompleteValue(Value, Property->ContainerPtrToValuePtr(Parms));
+        }
+    }
+    FFrame Stack(Object, Function, Locals);
+    Stack.Code = Function->Script.GetData();
+    Stack.CodeEnd = Stack.Code + Function->Script.Num();
+    Stack.OutParms = OutParms;
+    RunScript(Stack, ReturnValue);
+    for (FProperty* Property = Function->ChildProperties; Property; Property = Property->Next)
+    {
+        Property->DestroyValue(Property->ContainerPtrToValuePtr(Locals));
+    }
+    FMemory::Free(Locals);
+    return !Stack.HasError();
+}
+}
+
+void FFrame::Step(UObject* Context, void* const Result)
+{
+    if (bError)
+    {
+        return;
+    }
+    if (!Code || Code >= CodeEnd)
+    {
+        Error(TEXT("the code ends in the middle of an expression"));
+        return;
+    }
+    const uint8 Token = *Code++;
+    GNatives[Token](*this, Context, Result);
+    if (Token != EX_LocalVariable)
+    {
+        // Only a variable has an address; a computed value is not the caller's storage.
+        MostRecentProperty = nullptr;
+        MostRecentPropertyAddress = nullptr;
+        MostRecentPropertyContainer = nullptr;
+    }
+}
+
+bool UObject::ProcessEvent(UFunction* Function, void* Parms)
+{
+    if (!Function)
+    {
+        UE_LOG(LogScript, Error, TEXT("ProcessEvent on %s: no function given"), GetPathName());
+        return false;
+    }
+    if (!Parms && Function->GetParmsSize() > 0)
+    {
+        UE_LOG(LogScript, Error, TEXT("ProcessEvent of %s: the function has parameters but no parameter block was given"), Function->GetPathName());
+        return false;
+    }
+    UClass* Owner = Function->GetOwnerClass();
+    if (Function->IsNative() && !Function->IsStatic() && Owner && !IsA(Owner))
+    {
+        UE_LOG(LogScript, Error, TEXT("ProcessEvent of %s: %s is not a %s"), Function->GetPathName(), GetPathName(), Owner->GetName());
+        return false;
+    }
+    TArray<FOutParmRec> OutParms = MakeOutParms(Function, Parms);
+    FOutParmRec* FirstOutParm = OutParms.Num() ? &OutParms[0] : nullptr;
+    FProperty* Return = Function->GetReturnProperty();
+    void* ReturnValue = Return ? Return->ContainerPtrToValuePtr(Parms) : nullptr;
+    if (!Function->IsNative())
+    {
+        return RunScriptFunction(this, Function, Parms, FirstOutParm, ReturnValue);
+    }
+    FFrame Stack(this, Function, Parms, nullptr, Function->ChildProperties);
+    Stack.OutParms = FirstOutParm;
+    Function->Invoke(this, Stack, ReturnValue);
+    return !Stack.HasError() && Function->GetNativeFunc();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CoreTypes.h"
+
+class UFunction;
+
+// Checks script code before it runs: every opcode known, every operand inside the code,
+// every variable and object reference valid, every call bound to a native function of
+// the right kind with arguments of its parameters' kinds, the code ending with
+// EX_Return, its value and EX_EndOfScript.
+class FScriptVerifier
+{
+public:
+    // Logs an engine error naming the function, the offset and the fault; false then.
+    static bool Verify(const UFunction* Function);
+    // The size in bytes of the expression at Offset of code that has been verified.
+    static int32 ExpressionSize(const UFunction* Function, int32 Offset);
+};

@@ -1,0 +1,69 @@
+#include "CurlHttpResponse.h"
+
+#include <string_view>
+
+namespace
+{
+std::string_view TrimWhitespace(std::string_view Text)
+{
+    const std::size_t First = Text.find_first_not_of(" \t\r\n");
+    if (First == std::string_view::npos)
+    {
+        return {};
+    }
+    return Text.substr(First, Text.find_last_not_of(" \t\r\n") - First + 1);
+}
+}
+
+FString FCurlHttpResponse::GetHeader(const FString& HeaderName) const
+{
+    for (const FHttpHeader& Header : Headers)
+    {
+        if (Header.Name.EqualsIgnoreCase(HeaderName))
+        {
+            return Header.Value;
+        }
+    }
+    return FString();
+}
+
+TArray<FString> FCurlHttpResponse::GetAllHeaders() const
+{
+    TArray<FString> Result;
+    for (const FHttpHeader& Header : Headers)
+    {
+        Result.Add(Header.Name + TEXT(": ") + Header.Value);
+    }
+    return Result;
+}
+
+FString FCurlHttpResponse::GetContentAsString() const
+{
+    return FString::FromUtf8(std::string_view(reinterpret_cast<const char*>(Content.GetData()), static_cast<std::size_t>(Content.Num())));
+}
+
+void FCurlHttpResponse::AddHeaderLine(const char* Line, std::size_t Size)
+{
+    const std::string_view Text(Line, Size);
+    if (Text.starts_with("HTTP/"))
+    {
+        Headers.Empty();
+        return;
+    }
+    const std::size_t Colon = Text.find(':');
+    if (Colon == std::string_view::npos)
+    {
+        return;
+    }
+    Headers.Add(FHttpHeader{FString::FromUtf8(TrimWhitespace(Text.substr(0, Colon))), FString::FromUtf8(TrimWhitespace(Text.substr(Colon + 1)))});
+}
+
+bool FCurlHttpResponse::AppendContent(const char* Data, std::size_t Size)
+{
+    if (static_cast<uint64>(Content.Num()) + Size > static_cast<uint64>(MAX_int32))
+    {
+        return false;
+    }
+    Content.Append(reinterpret_cast<const uint8*>(Data), static_cast<int32>(Size));
+    return true;
+}

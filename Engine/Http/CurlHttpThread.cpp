@@ -1,0 +1,177 @@
+#include "CurlHttpThread.h"
+
+#include "CurlHttpRequest.h"
+#include "HttpSettings.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
+// Upper bound of one wait for socket activity; a wake-up ends it early.
+constexpr int PollTimeoutMs = 1000;
+}
+
+FCurlHttpThread::FCurlHttpThread(const FHttpSettings& Settings)
+    : MaxActiveRequests(static_cast<std::size_t>(std::max(1, Settings.MaxActiveRequests)))
+{
+    Multi = curl_multi_init();
+    curl_multi_setopt(Multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(Settings.MaxConnectionsPerHost));
+    curl_multi_setopt(Multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(Settings.MaxTotalConnections));
+    Thread = std::thread(&FCurlHttpThread::Run, this);
+}
+
+FCurlHttpThread::~FCurlHttpThread()
+{
+    Stop();
+}
+
+void FCurlHttpThread::AddRequest(FCurlHttpRequest* Request)
+{
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Incoming.push_back(Request);
+    }
+    curl_multi_wakeup(Multi);
+}
+
+void FCurlHttpThread::ScanForCancelled()
+{
+    bScanForCancelled.store(true, std::memory_order_release);
+    curl_multi_wakeup(Multi);
+}
+
+void FCurlHttpThread::TakeFinished(std::vector<FCurlHttpRequest*>& Out, double WaitSeconds)
+{
+    std::unique_lock<std::mutex> Lock(Mutex);
+    if (Finished.empty() && WaitSeconds > 0.0)
+    {
+        FinishedSignal.wait_for(Lock, std::chrono::duration<double>(WaitSeconds), [this] { return !Finished.empty(); });
+    }
+    Out.insert(Out.end(), Finished.begin(), Finished.end());
+    Finished.clear();
+}
+
+void FCurlHttpThread::Stop()
+{
+    if (!Thread.joinable())
+    {
+        return;
+    }
+    bStopping.store(true, std::memory_order_release);
+    curl_multi_wakeup(Multi);
+    Thread.join();
+    curl_multi_cleanup(Multi);
+    Multi = nullptr;
+}
+
+void FCurlHttpThread::Run()
+{
+    while (true)
+    {
+        AddIncoming();
+        if (bScanForCancelled.exchange(false, std::memory_order_acq_rel))
+        {
+            RemoveCancelled();
+        }
+        int StillRunning = 0;
+        curl_multi_perform(Multi, &StillRunning);
+        CollectDone();
+        if (bStopping.load(std::memory_order_acquire))
+        {
+            break;
+        }
+        curl_multi_poll(Multi, nullptr, 0, PollTimeoutMs, nullptr);
+    }
+    AbortIncoming();
+    while (!Running.empty())
+    {
+        Finish(Running.back(), CURLE_ABORTED_BY_CALLBACK);
+    }
+}
+
+void FCurlHttpThread::AbortIncoming()
+{
+    std::deque<FCurlHttpRequest*> Aborted;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Aborted.swap(Incoming);
+    }
+    for (FCurlHttpRequest* Request : Aborted)
+    {
+        Finish(Request, CURLE_ABORTED_BY_CALLBACK);
+    }
+}
+
+void FCurlHttpThread::AddIncoming()
+{
+    std::vector<FCurlHttpRequest*> Added;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        while (!Incoming.empty() && Running.size() + Added.size() < MaxActiveRequests)
+        {
+            Added.push_back(Incoming.front());
+            Incoming.pop_front();
+        }
+    }
+    for (FCurlHttpRequest* Request : Added)
+    {
+        Running.push_back(Request);
+        // A cancellation may have been scanned for before the request got here.
+        if (Request->IsCancelRequested() || curl_multi_add_handle(Multi, Request->GetEasyHandle()) != CURLM_OK)
+        {
+            Finish(Request, CURLE_ABORTED_BY_CALLBACK);
+        }
+    }
+}
+
+void FCurlHttpThread::RemoveCancelled()
+{
+    const auto IsCancelled = [](const FCurlHttpRequest* Request) { return Request->IsCancelRequested(); };
+    std::vector<FCurlHttpRequest*> Cancelled;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        std::copy_if(Incoming.begin(), Incoming.end(), std::back_inserter(Cancelled), IsCancelled);
+        Incoming.erase(std::remove_if(Incoming.begin(), Incoming.end(), IsCancelled), Incoming.end());
+    }
+    std::copy_if(Running.begin(), Running.end(), std::back_inserter(Cancelled), IsCancelled);
+    for (FCurlHttpRequest* Request : Cancelled)
+    {
+        Finish(Request, CURLE_ABORTED_BY_CALLBACK);
+    }
+}
+
+void FCurlHttpThread::CollectDone()
+{
+    int MessagesLeft = 0;
+    while (CURLMsg* Message = curl_multi_info_read(Multi, &MessagesLeft))
+    {
+        if (Message->msg != CURLMSG_DONE)
+        {
+            continue;
+        }
+        // The message is gone once its handle is removed: take what it says first.
+        const CURLcode Result = Message->data.result;
+        void* Private = nullptr;
+        curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Private);
+        Finish(static_cast<FCurlHttpRequest*>(Private), Result);
+    }
+}
+
+void FCurlHttpThread::Finish(FCurlHttpRequest* Request, CURLcode Result)
+{
+    // Removing a handle that was never added is harmless.
+    curl_multi_remove_handle(Multi, Request->GetEasyHandle());
+    Request->SetCurlResult(Result);
+    const auto Found = std::find(Running.begin(), Running.end(), Request);
+    if (Found != Running.end())
+    {
+        *Found = Running.back();
+        Running.pop_back();
+    }
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Finished.push_back(Request);
+    }
+    FinishedSignal.notify_all();
+}

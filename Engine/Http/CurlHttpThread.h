@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CoreTypes.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FCurlHttpRequest;
+struct FHttpSettings;
+
+// The transport: one libcurl multi handle driven by a thread of its own, so that many
+// transfers run at once over a shared connection cache. Requests come in with their easy
+// handle ready, wait in order for room in the multi handle, and leave, removed from it,
+// through the finished list.
+class FCurlHttpThread
+{
+public:
+    UE_NONCOPYABLE(FCurlHttpThread)
+    explicit FCurlHttpThread(const FHttpSettings& Settings);
+    // Stops the thread; see Stop.
+    ~FCurlHttpThread();
+
+    void AddRequest(FCurlHttpRequest* Request);
+    // Has the thread look for requests whose cancellation was asked for.
+    void ScanForCancelled();
+
+    // Moves the finished requests into Out; waits up to WaitSeconds when none is ready.
+    void TakeFinished(std::vector<FCurlHttpRequest*>& Out, double WaitSeconds);
+
+    // Ends the thread; transfers still running are aborted and reported finished.
+    void Stop();
+
+private:
+    void Run();
+    void AddIncoming();
+    void AbortIncoming();
+    void RemoveCancelled();
+    void CollectDone();
+    void Finish(FCurlHttpRequest* Request, CURLcode Result);
+
+    CURLM* Multi = nullptr;
+    std::mutex Mutex;
+    std::condition_variable FinishedSignal;
+    std::deque<FCurlHttpRequest*> Incoming;
+    std::vector<FCurlHttpRequest*> Finished;
+    // Transport thread only.
+    std::vector<FCurlHttpRequest*> Running;
+    std::size_t MaxActiveRequests;
+    std::atomic<bool> bScanForCancelled{false};
+    std::atomic<bool> bStopping{false};
+    std::thread Thread;
+};

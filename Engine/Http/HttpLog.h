@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Logging.h"
+
+DECLARE_LOG_CATEGORY_EXTERN(LogHttp)

@@ -1,0 +1,6 @@
+#include "Launch.h"
+
+int main(int ArgC, char** ArgV)
+{
+    return GuardedMain(ArgC, ArgV);
+}

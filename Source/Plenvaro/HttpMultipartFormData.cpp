@@ -1,0 +1,132 @@
+#include "HttpMultipartFormData.h"
+
+#include "Guid.h"
+#include "StringConv.h"
+
+#include <span>
+
+namespace
+{
+struct FHeaderEscape
+{
+    TCHAR Char;
+    const TCHAR* Replacement;
+};
+
+// The HTML standard's multipart/form-data encoding of names: a line break or a quote
+// could otherwise end the quoted parameter or the header line.
+constexpr FHeaderEscape NameEscapes[] = {
+    {TEXT('\n'), TEXT("%0A")},
+    {TEXT('\r'), TEXT("%0D")},
+    {TEXT('"'), TEXT("%22")},
+};
+
+// Content-Type is not quoted, so only a line break could add a header line.
+constexpr FHeaderEscape ValueEscapes[] = {
+    {TEXT('\n'), TEXT("%0A")},
+    {TEXT('\r'), TEXT("%0D")},
+};
+
+constexpr const TCHAR* BoundaryPrefix = TEXT("----UE4Boundary");
+constexpr const TCHAR* PartHeaderFormat = TEXT("--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\nContent-Type: %s\r\n\r\n");
+constexpr const TCHAR* ContentTypeFormat = TEXT("multipart/form-data; boundary=%s");
+constexpr uint8 PartSeparator[] = {'\r', '\n'};
+
+const TCHAR* FindReplacement(TCHAR Char, std::span<const FHeaderEscape> Escapes)
+{
+    for (const FHeaderEscape& Escape : Escapes)
+    {
+        if (Escape.Char == Char)
+        {
+            return Escape.Replacement;
+        }
+    }
+    return nullptr;
+}
+
+// The text up to its first NUL, with each escaped character replaced.
+FString EscapeHeaderText(const FString& Text, std::span<const FHeaderEscape> Escapes)
+{
+    FString Result;
+    const TCHAR* Run = *Text;
+    const TCHAR* Cursor = Run;
+    for (; *Cursor; ++Cursor)
+    {
+        if (const TCHAR* Replacement = FindReplacement(*Cursor, Escapes))
+        {
+            Result.AppendChars(Run, static_cast<int32>(Cursor - Run));
+            Result.Append(Replacement);
+            Run = Cursor + 1;
+        }
+    }
+    Result.AppendChars(Run, static_cast<int32>(Cursor - Run));
+    return Result;
+}
+
+int64 Utf8Size(const FString& Text)
+{
+    return StringConv::CountUtf8ToNul(*Text, Text.Len()).Utf8Len;
+}
+
+void AppendUtf8(TArray<uint8>& OutBytes, const FString& Text)
+{
+    const FTCHARToUTF8 Converted(Text);
+    if (Converted.IsValid())
+    {
+        OutBytes.Append(Converted.Get(), static_cast<int32>(Converted.Length()));
+    }
+}
+}
+
+UHttpMultipartFormData::UHttpMultipartFormData(const FObjectInitializer& ObjectInitializer)
+    : Super(ObjectInitializer)
+{
+}
+
+UHttpMultipartFormData::~UHttpMultipartFormData() = default;
+
+void UHttpMultipartFormData::AddFilePart(const FString& FieldName, const FString& FileName, const FString& ContentType, const TArray<uint8>& FileContent)
+{
+    if (Boundary.IsEmpty())
+    {
+        FString Digits;
+        FGuid::NewGuid().AppendDigits(Digits);
+        Boundary = BoundaryPrefix + Digits;
+        ClosingDelimiter = TEXT("\r\n--") + Boundary + TEXT("--\r\n");
+    }
+    FString Header = FString::Printf(PartHeaderFormat, Boundary, EscapeHeaderText(FieldName, NameEscapes),
+        EscapeHeaderText(FileName, NameEscapes), EscapeHeaderText(ContentType, ValueEscapes));
+    Parts.Add(FMultipartPart{std::move(Header), FileContent});
+}
+
+void UHttpMultipartFormData::BuildPayload(TArray<uint8>& OutBytes) const
+{
+    // Sized in 64 bits first, stopping as soon as it is too large, so that a body that
+    // would take OutBytes past MAX_int32 leaves it untouched and no sum can wrap.
+    const int64 Room = static_cast<int64>(MAX_int32) - OutBytes.Num();
+    int64 BodySize = Utf8Size(ClosingDelimiter);
+    for (int32 Index = 0; Index < Parts.Num() && BodySize <= Room; ++Index)
+    {
+        const int64 Separator = Index > 0 ? static_cast<int64>(sizeof(PartSeparator)) : 0;
+        BodySize += Separator + Utf8Size(Parts[Index].Header) + Parts[Index].Content.Num();
+    }
+    if (BodySize > Room)
+    {
+        return;
+    }
+    for (int32 Index = 0; Index < Parts.Num(); ++Index)
+    {
+        if (Index > 0)
+        {
+            OutBytes.Append(PartSeparator, static_cast<int32>(sizeof(PartSeparator)));
+        }
+        AppendUtf8(OutBytes, Parts[Index].Header);
+        OutBytes.Append(Parts[Index].Content);
+    }
+    AppendUtf8(OutBytes, ClosingDelimiter);
+}
+
+FString UHttpMultipartFormData::GetContentType() const
+{
+    return FString::Printf(ContentTypeFormat, Boundary);
+}

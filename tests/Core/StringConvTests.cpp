@@ -1,0 +1,274 @@
+#include "StringConv.h"
+
+#include "Memory.h"
+#include "StringConvKernels.h"
+#include "UnrealString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using FBytes = std::vector<uint8_t>;
+
+// The rules, written plainly and independently of the engine's converter: units up to
+// the first NUL (or all of them, a NUL being one byte); a high surrogate directly followed by a low one is one four-byte code
+// point; any other surrogate, U+FFFE and U+FFFF give "?"; everything else per RFC 3629.
+FBytes ReferenceUtf8(const std::u16string& Units, bool bStopAtNul = true)
+{
+    FBytes Out;
+    const std::size_t Count = Units.size();
+    for (std::size_t Index = 0; Index < Count && !(bStopAtNul && Units[Index] == 0); ++Index)
+    {
+        const uint32_t Unit = Units[Index];
+        const bool bHigh = Unit >= 0xD800 && Unit <= 0xDBFF;
+        if (bHigh && Index + 1 < Count && Units[Index + 1] >= 0xDC00 && Units[Index + 1] <= 0xDFFF)
+        {
+            const uint32_t CodePoint = 0x10000 + (Unit - 0xD800) * 0x400 + (Units[Index + 1] - 0xDC00u);
+            Out.push_back(static_cast<uint8_t>(0xF0 | (CodePoint >> 18)));
+            Out.push_back(static_cast<uint8_t>(0x80 | ((CodePoint >> 12) & 0x3F)));
+            Out.push_back(static_cast<uint8_t>(0x80 | ((CodePoint >> 6) & 0x3F)));
+            Out.push_back(static_cast<uint8_t>(0x80 | (CodePoint & 0x3F)));
+            ++Index;
+        }
+        else if ((Unit >= 0xD800 && Unit <= 0xDFFF) || Unit == 0xFFFE || Unit == 0xFFFF)
+        {
+            Out.push_back('?');
+        }
+        else if (Unit < 0x80)
+        {
+            Out.push_back(static_cast<uint8_t>(Unit));
+        }
+        else if (Unit < 0x800)
+        {
+            Out.push_back(static_cast<uint8_t>(0xC0 | (Unit >> 6)));
+            Out.push_back(static_cast<uint8_t>(0x80 | (Unit & 0x3F)));
+        }
+        else
+        {
+            Out.push_back(static_cast<uint8_t>(0xE0 | (Unit >> 12)));
+            Out.push_back(static_cast<uint8_t>(0x80 | ((Unit >> 6) & 0x3F)));
+            Out.push_back(static_cast<uint8_t>(0x80 | (Unit & 0x3F)));
+        }
+    }
+    return Out;
+}
+
+struct FKernelSet
+{
+    const char* Name;
+    StringConvKernels::FCount (*Count)(const TCHAR*, int32, bool);
+    int64 (*Encode)(const TCHAR*, int32, UTF8CHAR*);
+    bool bSupported;
+};
+
+std::vector<FKernelSet> KernelSets()
+{
+    __builtin_cpu_init();
+    return {
+        {"SSE2", &StringConvKernels::CountSse2, &StringConvKernels::EncodeSse2, true},
+        {"AVX2", &StringConvKernels::CountAvx2, &StringConvKernels::EncodeAvx2, __builtin_cpu_supports("avx2") != 0},
+    };
+}
+
+// Checks every way into the converter against the reference. The source sits in a heap
+// block of exactly its size and the output in one of exactly the converted size, so that
+// the sanitizer sees any read or write past either.
+void ExpectConvertsLikeReference(const std::u16string& Units)
+{
+    const FBytes Expected = ReferenceUtf8(Units);
+    const std::vector<TCHAR> Source(Units.begin(), Units.end());
+    const int32 Len = static_cast<int32>(Source.size());
+    const std::size_t UnitsBeforeNul = Units.find(u'\0') == std::u16string::npos ? Units.size() : Units.find(u'\0');
+
+    for (const FKernelSet& Kernels : KernelSets())
+    {
+        if (!Kernels.bSupported)
+        {
+            continue;
+        }
+        SCOPED_TRACE(Kernels.Name);
+        const StringConvKernels::FCount ToNul = Kernels.Count(Source.data(), Len, true);
+        EXPECT_EQ(ToNul.SourceLen, static_cast<int32>(UnitsBeforeNul));
+        EXPECT_EQ(ToNul.Utf8Len, static_cast<int64>(Expected.size()));
+
+        const int64 EveryUnit = static_cast<int64>(ReferenceUtf8(Units, false).size());
+        EXPECT_EQ(Kernels.Count(Source.data(), Len, false).Utf8Len, EveryUnit);
+        EXPECT_EQ(StringConv::Utf8Length(Source.data(), Len), EveryUnit);
+
+        FBytes Encoded(Expected.size());
+        EXPECT_EQ(Kernels.Encode(Source.data(), ToNul.SourceLen, Encoded.data()), static_cast<int64>(Expected.size()));
+        EXPECT_EQ(Encoded, Expected);
+    }
+
+    const FTCHARToUTF8 Converted(Source.data(), Len);
+    ASSERT_TRUE(Converted.IsValid());
+    EXPECT_EQ(FBytes(Converted.Get(), Converted.Get() + Converted.Length()), Expected);
+    EXPECT_EQ(Converted.Get()[Converted.Length()], 0);
+}
+
+struct FRuleCase
+{
+    const char* Name;
+    std::u16string Source;
+    FBytes Expected;
+};
+
+const FRuleCase RuleCases[] = {
+    {"Empty", u"", {}},
+    {"CutAtFirstNul", {u'A', u'\0', u'B'}, {0x41}},
+    {"LastOneByte", u"\u007F", {0x7F}},
+    {"FirstTwoByte", u"\u0080", {0xC2, 0x80}},
+    {"EAcute", u"\u00E9", {0xC3, 0xA9}},
+    {"LastTwoByte", u"\u07FF", {0xDF, 0xBF}},
+    {"FirstThreeByte", u"\u0800", {0xE0, 0xA0, 0x80}},
+    {"Euro", u"\u20AC", {0xE2, 0x82, 0xAC}},
+    {"BelowSurrogates", u"\uD7FF", {0xED, 0x9F, 0xBF}},
+    {"AboveSurrogates", u"\uE000", {0xEE, 0x80, 0x80}},
+    {"ReplacementCharacter", u"\uFFFD", {0xEF, 0xBF, 0xBD}},
+    {"Pair", {0xD83D, 0xDE00}, {0xF0, 0x9F, 0x98, 0x80}},
+    {"HighestPair", {0xDBFF, 0xDFFF}, {0xF4, 0x8F, 0xBF, 0xBF}},
+    {"HighThenAscii", {0xD800, u'a'}, {0x3F, 0x61}},
+    {"HighAtEnd", {u'a', 0xD800}, {0x61, 0x3F}},
+    {"HighBeforeNul", {0xD800, 0, 0xDC00}, {0x3F}},
+    {"LowAlone", {0xDC00}, {0x3F}},
+    {"HighHighLow", {0xD800, 0xD800, 0xDC00}, {0x3F, 0xF0, 0x90, 0x80, 0x80}},
+    {"PairThenLow", {0xD800, 0xDC00, 0xDC00}, {0xF0, 0x90, 0x80, 0x80, 0x3F}},
+    {"LowThenHigh", {0xDC00, 0xD800}, {0x3F, 0x3F}},
+    {"NonCharacters", {0xFFFE, 0xFFFF}, {0x3F, 0x3F}},
+};
+
+class FConverterRules : public testing::TestWithParam<FRuleCase>
+{
+};
+
+TEST_P(FConverterRules, GivesTheBytesOfTheRules)
+{
+    const FRuleCase& Case = GetParam();
+    EXPECT_EQ(ReferenceUtf8(Case.Source), Case.Expected) << "the reference itself";
+    ExpectConvertsLikeReference(Case.Source);
+}
+
+// The same cases placed across vector boundaries and behind vectors of ASCII, where the
+// kernels leave their vector loops.
+TEST_P(FConverterRules, HoldsAtEveryOffset)
+{
+    for (std::size_t Before = 0; Before < 40; ++Before)
+    {
+        for (std::size_t After : {std::size_t(0), std::size_t(1), std::size_t(5), std::size_t(33)})
+        {
+            SCOPED_TRACE(testing::Message() << "Before " << Before << " After " << After);
+            ExpectConvertsLikeReference(std::u16string(Before, u'x') + GetParam().Source + std::u16string(After, u'\u00E9'));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StringConv, FConverterRules, testing::ValuesIn(RuleCases),
+    [](const testing::TestParamInfo<FRuleCase>& Info) { return std::string(Info.param.Name); });
+
+// Units weighted towards what the rules treat differently, surrogates in every order.
+std::u16string RandomUnits(std::mt19937& Random, std::size_t Count, bool bWithNul)
+{
+    static constexpr char16_t Edges[] = {0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
+    std::uniform_int_distribution<int> Kind(0, 99);
+    std::uniform_int_distribution<int> Any(1, 0xFFFF);
+    std::u16string Units;
+    while (Units.size() < Count)
+    {
+        const int Roll = Kind(Random);
+        if (Roll < 40)
+        {
+            Units += static_cast<char16_t>((Any(Random) & 0x7F) | 1);
+        }
+        else if (Roll < 55)
+        {
+            Units += static_cast<char16_t>(0x80 + Any(Random) % 0x780);
+        }
+        else if (Roll < 70)
+        {
+            Units += static_cast<char16_t>(Any(Random));
+        }
+        else if (Roll < 80)
+        {
+            Units += static_cast<char16_t>(0xD800 + Any(Random) % 0x400);
+            Units += static_cast<char16_t>(0xDC00 + Any(Random) % 0x400);
+        }
+        else if (Roll < 88)
+        {
+            Units += static_cast<char16_t>(0xD800 + Any(Random) % 0x800);
+        }
+        else if (Roll < 98 || !bWithNul)
+        {
+            Units += Edges[Any(Random) % std::size(Edges)];
+        }
+        else
+        {
+            Units += u'\0';
+        }
+    }
+    Units.resize(Count);
+    return Units;
+}
+
+TEST(StringConv, MatchesTheReferenceOnRandomText)
+{
+    std::mt19937 Random(20240611);
+    std::uniform_int_distribution<std::size_t> Length(0, 300);
+    for (int Round = 0; Round < 3000; ++Round)
+    {
+        const std::u16string Units = RandomUnits(Random, Length(Random), Round % 2 == 0);
+        SCOPED_TRACE(testing::Message() << "Round " << Round);
+        ExpectConvertsLikeReference(Units);
+        if (HasFailure())
+        {
+            return;
+        }
+    }
+}
+
+// Long enough that the kernels fold their 16-bit lane sums into the total several times.
+TEST(StringConv, MatchesTheReferenceOnLongText)
+{
+    std::mt19937 Random(7);
+    ExpectConvertsLikeReference(RandomUnits(Random, 600000, false));
+    ExpectConvertsLikeReference(std::u16string(400000, u'\u0800'));
+    ExpectConvertsLikeReference(std::u16string(300000, u'a'));
+}
+
+TEST(FTCHARToUTF8, UsesTheStackBufferUpTo127Bytes)
+{
+    struct FCase
+    {
+        int32 Bytes;
+        uint64 HeapBlocks;
+    };
+    for (const FCase Case : {FCase{0, 0}, FCase{127, 0}, FCase{128, 1}, FCase{1000, 1}})
+    {
+        const std::u16string Units(static_cast<std::size_t>(Case.Bytes), u'q');
+        const uint64 AllocationsBefore = FMemory::GetAllocationCount();
+        const uint64 FreesBefore = FMemory::GetFreeCount();
+        {
+            const FTCHARToUTF8 Converted(Units.c_str());
+            EXPECT_EQ(Converted.Length(), Case.Bytes);
+            EXPECT_EQ(FMemory::GetAllocationCount() - AllocationsBefore, Case.HeapBlocks) << Case.Bytes;
+        }
+        EXPECT_EQ(FMemory::GetFreeCount() - FreesBefore, Case.HeapBlocks) << Case.Bytes;
+    }
+}
+
+TEST(FTCHARToUTF8, TakesAnEngineTextUpToItsFirstNul)
+{
+    const FString NoStorage;
+    const FTCHARToUTF8 Empty(NoStorage);
+    ASSERT_TRUE(Empty.IsValid());
+    EXPECT_EQ(Empty.Length(), 0);
+
+    const TCHAR WithNul[] = {u'a', u'b', 0, u'c'};
+    const FTCHARToUTF8 Cut(FString(4, WithNul));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Cut.Get())), "ab");
+}
+}

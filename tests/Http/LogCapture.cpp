@@ -1,0 +1,41 @@
+#include "LogCapture.h"
+
+FLogCapture::FLogCapture()
+{
+    Handle = FLog::AddSink([this](const FLogCategory& Category, ELogVerbosity Verbosity, const FString& Message) {
+        const std::string Name = FString(Category.Name).ToUtf8();
+        const std::string Line = Name + ": " + FString(FLog::VerbosityName(Verbosity)).ToUtf8() + ": " + Message.ToUtf8();
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Entries.push_back(FEntry{Name, Verbosity, Line});
+    });
+}
+
+FLogCapture::~FLogCapture()
+{
+    FLog::RemoveSink(Handle);
+}
+
+std::vector<std::string> FLogCapture::GetLines() const
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    std::vector<std::string> Lines;
+    for (const FEntry& Entry : Entries)
+    {
+        Lines.push_back(Entry.Line);
+    }
+    return Lines;
+}
+
+std::vector<std::string> FLogCapture::GetWarnings(const std::string& Category) const
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    std::vector<std::string> Lines;
+    for (const FEntry& Entry : Entries)
+    {
+        if (Entry.Category == Category && Entry.Verbosity <= ELogVerbosity::Warning)
+        {
+            Lines.push_back(Entry.Line);
+        }
+    }
+    return Lines;
+}
