@@ -107,18 +107,6 @@ FString CheckURL(const FString& URL)
     curl_url_cleanup(Parsed);
     return Reason;
 }
-
-int32 FindHeader(const TArray<FHttpHeader>& Headers, const FString& Name)
-{
-    for (int32 Index = 0; Index < Headers.Num(); ++Index)
-    {
-        if (Headers[Index].Name.EqualsIgnoreCase(Name))
-        {
-            return Index;
-        }
-    }
-    return -1;
-}
 }
 
 DEFINE_LOG_CATEGORY(LogHttp)
@@ -134,18 +122,12 @@ FCurlHttpRequest::~FCurlHttpRequest()
 
 FString FCurlHttpRequest::GetHeader(const FString& HeaderName) const
 {
-    const int32 Index = FindHeader(Headers, HeaderName);
-    return Index >= 0 ? Headers[Index].Value : FString();
+    return HttpHeaders::GetValue(Headers, HeaderName);
 }
 
 TArray<FString> FCurlHttpRequest::GetAllHeaders() const
 {
-    TArray<FString> Result;
-    for (const FHttpHeader& Header : Headers)
-    {
-        Result.Add(Header.Name + TEXT(": ") + Header.Value);
-    }
-    return Result;
+    return HttpHeaders::ToLines(Headers);
 }
 
 bool FCurlHttpRequest::CanChange() const
@@ -180,7 +162,7 @@ void FCurlHttpRequest::SetHeader(const FString& HeaderName, const FString& Heade
     {
         return;
     }
-    const int32 Index = FindHeader(Headers, HeaderName);
+    const int32 Index = HttpHeaders::Find(Headers, HeaderName);
     if (Index >= 0)
     {
         Headers[Index].Value = HeaderValue;
@@ -353,7 +335,7 @@ bool FCurlHttpRequest::ApplyHeaders()
     }
     for (const TCHAR* Name : SuppressedDefaultHeaders)
     {
-        if (FindHeader(Headers, Name) < 0)
+        if (HttpHeaders::Find(Headers, Name) < 0)
         {
             HeaderList = curl_slist_append(HeaderList, (FString(Name) + TEXT(":")).ToUtf8().c_str());
         }

@@ -17,24 +17,12 @@ std::string_view TrimWhitespace(std::string_view Text)
 
 FString FCurlHttpResponse::GetHeader(const FString& HeaderName) const
 {
-    for (const FHttpHeader& Header : Headers)
-    {
-        if (Header.Name.EqualsIgnoreCase(HeaderName))
-        {
-            return Header.Value;
-        }
-    }
-    return FString();
+    return HttpHeaders::GetValue(Headers, HeaderName);
 }
 
 TArray<FString> FCurlHttpResponse::GetAllHeaders() const
 {
-    TArray<FString> Result;
-    for (const FHttpHeader& Header : Headers)
-    {
-        Result.Add(Header.Name + TEXT(": ") + Header.Value);
-    }
-    return Result;
+    return HttpHeaders::ToLines(Headers);
 }
 
 FString FCurlHttpResponse::GetContentAsString() const

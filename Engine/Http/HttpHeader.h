@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Array.h"
 #include "UnrealString.h"
 
 // One header line of a request or response.
@@ -8,3 +9,14 @@ struct FHttpHeader
     FString Name;
     FString Value;
 };
+
+// Header lists as requests and responses keep them; names compare without case (RFC 9110, 5.1).
+namespace HttpHeaders
+{
+// The index of the first header of that name, or -1.
+int32 Find(const TArray<FHttpHeader>& Headers, const FString& Name);
+// The first value of that name, empty when there is none.
+FString GetValue(const TArray<FHttpHeader>& Headers, const FString& Name);
+// Each header as "Name: Value", in order.
+TArray<FString> ToLines(const TArray<FHttpHeader>& Headers);
+}

@@ -6,8 +6,8 @@ using namespace UECodeGen_Private;
 
 namespace PlenvaroReflection
 {
-// No build tool computes checksums here; the engine does not read them.
-constexpr FPackageParams PlenvaroPackageParams{"/Script/Plenvaro", nullptr, 0, PKG_CompiledIn, 0x00000000u, 0x00000000u};
+// The checksums come from the build, computed over the module's reflected declarations.
+constexpr FPackageParams PlenvaroPackageParams{"/Script/Plenvaro", nullptr, 0, PKG_CompiledIn, PLENVARO_BODY_CHECKSUM, PLENVARO_DECLARATIONS_CHECKSUM};
 }
 
 FPackageRegistrationInfo Z_Registration_Info_UPackage__Script_Plenvaro;

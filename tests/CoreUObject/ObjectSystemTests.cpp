@@ -1,8 +1,8 @@
 #include "BlueprintFunctionLibrary.h"
 #include "Class.h"
 #include "CompiledInRegistration.h"
-#include "ErrorLog.h"
 #include "Function.h"
+#include "LogCapture.h"
 #include "Package.h"
 #include "TestProbe.h"
 #include "UObjectGlobals.h"
@@ -143,16 +143,16 @@ TEST_F(FObjectSystemTest, RefusedRequestsFailWithAnErrorNamingTheCause)
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Label);
-        FErrorLog Log;
+        FLogCapture Log;
         EXPECT_EQ(Case.Attempt(), nullptr);
-        EXPECT_TRUE(Log.Contains(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
     }
 
-    FErrorLog Log;
+    FLogCapture Log;
     UTestProbe* First = NewObject<UTestProbe>(GetTransientPackage(), UTestProbe::StaticClass(), FName(TEXT("Twin")));
     ASSERT_NE(First, nullptr);
     EXPECT_EQ(NewObject<UTestProbe>(GetTransientPackage(), UTestProbe::StaticClass(), FName(TEXT("Twin"))), nullptr);
-    EXPECT_TRUE(Log.Contains("Twin: an object of that name already exists"));
+    EXPECT_TRUE(Log.ContainsError("Twin: an object of that name already exists"));
     CollectGarbage();
 }
 

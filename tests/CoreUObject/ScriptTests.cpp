@@ -1,5 +1,5 @@
-#include "ErrorLog.h"
 #include "Function.h"
+#include "LogCapture.h"
 #include "Package.h"
 #include "Property.h"
 #include "Script.h"
@@ -142,10 +142,10 @@ TEST_F(FScriptTest, CodeThatDoesNotVerifyIsRefusedWithAnError)
         const int32 Text = Builder.AddLocal(TEXT("Text"), EPropertyGenFlags::Str);
         const int32 Object = Builder.AddLocal(TEXT("Object"), EPropertyGenFlags::Object, UTestProbe::StaticClass());
         Case.Emit(Builder, Text, Object);
-        FErrorLog Log;
+        FLogCapture Log;
         EXPECT_EQ(Builder.Build(GetTransientPackage(), FName(TEXT("Refused"), ++Number)), nullptr);
-        EXPECT_TRUE(Log.Contains(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
-        EXPECT_TRUE(Log.Contains("Script /Engine/Transient.Refused_" + std::to_string(Number - 1) + " refused at offset")) << "the error names the function";
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+        EXPECT_TRUE(Log.ContainsError("Script /Engine/Transient.Refused_" + std::to_string(Number - 1) + " refused at offset")) << "the error names the function";
     }
 }
 
@@ -158,9 +158,9 @@ TEST_F(FScriptTest, TheVirtualMachineVerifiesTheCodeItIsGivenToRun)
     EXPECT_TRUE(GetTransientPackage()->ProcessEvent(Function, nullptr));
 
     Function->Script = TArray<uint8>{0x0F, 0x00};
-    FErrorLog Log;
+    FLogCapture Log;
     EXPECT_FALSE(GetTransientPackage()->ProcessEvent(Function, nullptr));
-    EXPECT_TRUE(Log.Contains("truncated"));
+    EXPECT_TRUE(Log.ContainsError("truncated"));
 }
 
 TEST_F(FScriptTest, DeclarationsAndCallsThatCannotBeMadeFailWithAnError)
@@ -170,19 +170,19 @@ TEST_F(FScriptTest, DeclarationsAndCallsThatCannotBeMadeFailWithAnError)
         Builder.AddLocal(TEXT("Local"), EPropertyGenFlags::Str);
         Builder.AddParameter(TEXT("Late"), EPropertyGenFlags::Str);
         Builder.Return().Nothing().EndOfScript();
-        FErrorLog Log;
+        FLogCapture Log;
         EXPECT_EQ(Builder.Build(GetTransientPackage(), FName(TEXT("LateParameter"))), nullptr);
-        EXPECT_TRUE(Log.Contains("parameter Late is declared after a local variable"));
+        EXPECT_TRUE(Log.ContainsError("parameter Late is declared after a local variable"));
     }
     FScriptBuilder Builder;
     Builder.AddParameter(TEXT("Text"), EPropertyGenFlags::Str);
     Builder.Return().Nothing().EndOfScript();
     UFunction* Function = Builder.Build(GetTransientPackage(), FName(TEXT("NeedsParms")));
     ASSERT_NE(Function, nullptr);
-    FErrorLog Log;
+    FLogCapture Log;
     EXPECT_FALSE(GetTransientPackage()->ProcessEvent(Function, nullptr));
-    EXPECT_TRUE(Log.Contains("no parameter block was given"));
+    EXPECT_TRUE(Log.ContainsError("no parameter block was given"));
     EXPECT_FALSE(GetTransientPackage()->ProcessEvent(nullptr, nullptr));
-    EXPECT_TRUE(Log.Contains("no function given"));
+    EXPECT_TRUE(Log.ContainsError("no function given"));
 }
 }

@@ -4,6 +4,7 @@
 #include "HttpTestEnvironment.h"
 #include "LogCapture.h"
 #include "ModuleManager.h"
+#include "ReceivedRequest.h"
 #include "RequestOutcome.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "HttpTestEnvironment.h"
 #include "HttpUploader.h"
 #include "LogCapture.h"
+#include "ReceivedRequest.h"
 #include "UObjectGlobals.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "DefaultGameModuleImpl.h"
 #include "LaunchTestSupport.h"
+#include "LogCapture.h"
 #include "Memory.h"
 #include "ModuleManager.h"
 
@@ -55,8 +56,7 @@ TEST(PlenvaroModule, NotificationsChangeNothing)
 {
     IModuleInterface* Module = FModuleManager::Get().LoadModule(ModuleName);
     ASSERT_NE(Module, nullptr);
-    int32 LogLines = 0;
-    const int32 Sink = FLog::AddSink([&LogLines](const FLogCategory&, ELogVerbosity, const FString&) { ++LogLines; });
+    FLogCapture Log;
     for (const FNotification& Notification : Notifications)
     {
         std::vector<unsigned char> Before(sizeof(FDefaultGameModuleImpl));
@@ -71,6 +71,5 @@ TEST(PlenvaroModule, NotificationsChangeNothing)
         EXPECT_EQ(FMemory::GetFreeCount(), Frees) << Notification.Name;
         EXPECT_EQ(FModuleManager::Get().GetModule(ModuleName), Module) << Notification.Name;
     }
-    FLog::RemoveSink(Sink);
-    EXPECT_EQ(LogLines, 0);
+    EXPECT_EQ(Log.GetLines().size(), 0u);
 }

@@ -1,5 +1,8 @@
+#include "ChildProcess.h"
 #include "LaunchTestSupport.h"
-#include "ProcessSupport.h"
+#include "ProcessResult.h"
+#include "ReceivedRequest.h"
+#include "Receiver.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,7 @@ std::string BoundaryOf(const FReceivedRequest& Request)
 {
     static const std::regex Pattern("multipart/form-data; boundary=(----UE4Boundary[0-9A-F]{32})");
     std::smatch Match;
-    const std::string ContentType = Request.Header("Content-Type");
+    const std::string ContentType = Request.GetHeader("Content-Type");
     return std::regex_match(ContentType, Match, Pattern) ? Match[1].str() : std::string();
 }
 
@@ -51,16 +54,16 @@ void ExpectCsvUpload(const FReceivedRequest& Request, const std::string& Path, c
     EXPECT_EQ(Request.Method, "POST");
     EXPECT_EQ(Request.Path, Path);
     const std::string Boundary = BoundaryOf(Request);
-    ASSERT_FALSE(Boundary.empty()) << Request.Header("Content-Type");
-    EXPECT_EQ(Request.HeaderCount("Content-Type"), 1);
-    EXPECT_EQ(Request.HeaderCount("Content-Length"), 1);
+    ASSERT_FALSE(Boundary.empty()) << Request.GetHeader("Content-Type");
+    EXPECT_EQ(Request.CountHeader("Content-Type"), 1);
+    EXPECT_EQ(Request.CountHeader("Content-Length"), 1);
     const std::string Expected = PartHeader(Boundary, "file", FileName, "text/csv") + Csv + "\r\n--" + Boundary + "--\r\n";
     EXPECT_EQ(Request.Body, Expected);
     EXPECT_EQ(Request.Body.size(), 190 + FileName.size() + Csv.size());
-    EXPECT_EQ(Request.Header("Content-Length"), std::to_string(Expected.size()));
+    EXPECT_EQ(Request.GetHeader("Content-Length"), std::to_string(Expected.size()));
     EXPECT_EQ(Request.FormError, "");
     ASSERT_EQ(Request.Files.size(), 1u);
-    EXPECT_EQ(Request.Files[0].FieldName, "file");
+    EXPECT_EQ(Request.Files[0].Name, "file");
     EXPECT_EQ(Request.Files[0].FileName, FileName);
     EXPECT_EQ(Request.Files[0].MimeType, "text/csv");
     EXPECT_EQ(Request.Files[0].Data, Csv);
@@ -71,10 +74,10 @@ TEST(Program, ShippedContentUploadsTheSampleCsvAndPrintsTheTwoPartForm)
 {
     FReceiver Receiver;
     FScopedTempDir WorkingDir;
-    const FProcessResult Run = RunProcess(Program, {"-UploadURL=" + Receiver.Url("/upload")}, WorkingDir.Path());
+    const FProcessResult Run = FChildProcess::Run(Program, {"-UploadURL=" + Receiver.Url("/upload")}, WorkingDir.Path());
     EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
 
-    const std::vector<FReceivedRequest> Requests = Receiver.Requests();
+    const std::vector<FReceivedRequest> Requests = Receiver.FetchRequests();
     ASSERT_EQ(Requests.size(), 1u) << Run.Output;
     ExpectCsvUpload(Requests[0], "/upload", "cities.csv", CitiesCsv);
 
@@ -106,9 +109,9 @@ TEST(Program, CommandLineNamesTheUrlAndAContentFileRelativeToTheLaunchFolder)
               "import /Script/Plenvaro\n"
               "bytes Nothing\n"
               "HttpUploader.UploadCSV(FileContent: Nothing, FileName: \"\\u00E9\\uD800.csv\", URL: $uploadurl)\n");
-    const FProcessResult Run = RunProcess(Program, {"-Content=mine/Empty.graph", "-UploadURL=" + Receiver.Url("/in/csv?run=2")}, WorkingDir.Path());
+    const FProcessResult Run = FChildProcess::Run(Program, {"-Content=mine/Empty.graph", "-UploadURL=" + Receiver.Url("/in/csv?run=2")}, WorkingDir.Path());
     EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
-    const std::vector<FReceivedRequest> Requests = Receiver.Requests();
+    const std::vector<FReceivedRequest> Requests = Receiver.FetchRequests();
     ASSERT_EQ(Requests.size(), 1u) << Run.Output;
     // A lone surrogate reaches the wire as "?".
     ExpectCsvUpload(Requests[0], "/in/csv?run=2", "\xC3\xA9?.csv", "");
@@ -126,12 +129,12 @@ TEST(Program, ContentErrorStopsStartupBeforeAnythingIsSent)
               "import /Script/Plenvaro\n"
               "# a comment\n"
               "HttpUploader.UploadCSV(URL: $UploadURL, Files: \"b.csv\")\n");
-    const FProcessResult Run = RunProcess(Program, {"-Content=content", "-UploadURL=" + Receiver.Url("/upload")}, WorkingDir.Path());
+    const FProcessResult Run = FChildProcess::Run(Program, {"-Content=content", "-UploadURL=" + Receiver.Url("/upload")}, WorkingDir.Path());
     EXPECT_EQ(Run.ExitCode, 1) << Run.Output;
     const std::string File = (WorkingDir.Path() / "content/B.graph").string();
     EXPECT_TRUE(HasLine(Run.Output, "LogInit: Error: " + File + ":3:41: \"UploadCSV\" has no parameter \"Files\"")) << Run.Output;
     EXPECT_TRUE(HasLine(Run.Output, "LogInit: Error: Start-up stopped: the content has errors; nothing was run")) << Run.Output;
-    EXPECT_TRUE(Receiver.Requests().empty());
+    EXPECT_TRUE(Receiver.FetchRequests().empty());
 }
 
 TEST(Program, StartupErrorsEndTheProcessWithTheirMessage)
@@ -154,11 +157,11 @@ TEST(Program, StartupErrorsEndTheProcessWithTheirMessage)
     {
         std::vector<std::string> Args = Case.Args;
         Args.push_back("-UploadURL=" + Receiver.Url("/upload"));
-        const FProcessResult Run = RunProcess(Program, Args, WorkingDir.Path());
+        const FProcessResult Run = FChildProcess::Run(Program, Args, WorkingDir.Path());
         EXPECT_EQ(Run.ExitCode, 1) << Case.Line;
         EXPECT_TRUE(HasLine(Run.Output, Case.Line)) << Run.Output;
     }
-    EXPECT_TRUE(Receiver.Requests().empty());
+    EXPECT_TRUE(Receiver.FetchRequests().empty());
 }
 
 TEST(Program, EngineDirectoryOfACopiedProgramFollowsTheBinariesRule)
@@ -189,7 +192,7 @@ TEST(Program, EngineDirectoryOfACopiedProgramFollowsTheBinariesRule)
         const std::filesystem::path Copy = Layout.Path() / "Staged/Plenvaro/Binaries/Linux/Plenvaro";
         std::filesystem::copy_file(Program, Copy);
         WriteFile(Layout.Path() / "Staged/Plenvaro/Content/Quiet.graph", "text Note = \"staged copy\"\nprint Note\n");
-        const FProcessResult Run = RunProcess(Copy, {}, Layout.Path());
+        const FProcessResult Run = FChildProcess::Run(Copy, {}, Layout.Path());
         EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
         EXPECT_TRUE(HasLine(Run.Output, "LogInit: Display: Engine directory: " + Case.Expected)) << Run.Output;
         EXPECT_TRUE(HasLine(Run.Output, "LogContent: Display: ../../../Plenvaro/Content/Quiet.graph:2: Note = staged copy")) << Run.Output;
@@ -200,7 +203,7 @@ TEST(Program, FailedUploadIsLoggedByTheEngineAndTheProgramStillEnds)
 {
     FReceiver Receiver;
     FScopedTempDir WorkingDir;
-    const FProcessResult Run = RunProcess(Program, {"-UploadURL=" + Receiver.Url("/__reset")}, WorkingDir.Path());
+    const FProcessResult Run = FChildProcess::Run(Program, {"-UploadURL=" + Receiver.Url("/__reset")}, WorkingDir.Path());
     EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
     EXPECT_NE(Run.Output.find("LogHttp: Warning: Request to " + Receiver.Url("/__reset") + " failed: "), std::string::npos) << Run.Output;
     EXPECT_TRUE(HasLine(Run.Output, "LogInit: Display: Shut down")) << Run.Output;

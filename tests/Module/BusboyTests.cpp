@@ -1,10 +1,12 @@
 #include "HttpMultipartFormData.h"
 
+#include "ChildProcess.h"
+#include "ProcessResult.h"
 #include "TestForms.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,20 +76,10 @@ protected:
         EXPECT_GE(File, 0);
         EXPECT_EQ(write(File, Body.GetData(), static_cast<std::size_t>(Body.Num())), Body.Num());
         close(File);
-        // The content type is ASCII without quotes (boundary digits), so single quotes hold it.
-        const std::string Command = "'"s + PLENVARO_NODE + "' '" + PLENVARO_PARSE_BODY + "' '" + Path + "' '" + AsciiOf(Form->GetContentType()) + "' 2>&1";
-        std::string Output;
-        if (FILE* Pipe = popen(Command.c_str(), "r"))
-        {
-            char Chunk[4096];
-            for (std::size_t Read; (Read = fread(Chunk, 1, sizeof(Chunk), Pipe)) > 0;)
-            {
-                Output.append(Chunk, Read);
-            }
-            EXPECT_EQ(pclose(Pipe), 0) << Output;
-        }
+        const FProcessResult Run = FChildProcess::Run(PLENVARO_NODE, {PLENVARO_PARSE_BODY, Path, AsciiOf(Form->GetContentType())}, {});
+        EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
         unlink(Path);
-        return Output;
+        return Run.Output;
     }
 };
 

@@ -1,8 +1,8 @@
 #include "Class.h"
-#include "ErrorLog.h"
 #include "Function.h"
 #include "HttpMultipartFormData.h"
 #include "HttpUploader.h"
+#include "LogCapture.h"
 #include "Package.h"
 #include "ParameterBlock.h"
 #include "Script.h"
@@ -304,9 +304,9 @@ TEST_F(FReflectionCallTest, CallsThatCannotBeBoundAreRefusedBeforeTheyRun)
         const int32 Form = Builder.AddLocal(TEXT("Form"), EPropertyGenFlags::Object, FormClass());
         Case.Emit(Builder, Form);
         Builder.Return().Nothing().EndOfScript();
-        FErrorLog Log;
+        FLogCapture Log;
         EXPECT_EQ(Builder.Build(GetTransientPackage(), NAME_None), nullptr);
-        EXPECT_TRUE(Log.Contains(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
     }
 }
 
@@ -332,9 +332,9 @@ TEST_F(FReflectionCallTest, CallsOnAMissingOrWrongObjectFailWhileRunning)
         Builder.Return().Nothing().EndOfScript();
         UFunction* Script = Builder.Build(GetTransientPackage(), NAME_None);
         ASSERT_NE(Script, nullptr);
-        FErrorLog Log;
+        FLogCapture Log;
         EXPECT_FALSE(GetTransientPackage()->ProcessEvent(Script, nullptr));
-        EXPECT_TRUE(Log.Contains(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
     }
 }
 
@@ -359,9 +359,9 @@ TEST_F(FReflectionCallTest, ParameterBlocksRefuseUnknownNamesAndKinds)
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Label);
-        FErrorLog Log;
+        FLogCapture Log;
         EXPECT_FALSE(Case.Attempt(Block));
-        EXPECT_TRUE(Log.Contains(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
     }
 }
 }

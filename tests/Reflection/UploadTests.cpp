@@ -3,6 +3,7 @@
 #include "HttpTestEnvironment.h"
 #include "Package.h"
 #include "ParameterBlock.h"
+#include "ReceivedRequest.h"
 #include "Script.h"
 #include "UObjectGlobals.h"
 

@@ -17,22 +17,38 @@ FLogCapture::~FLogCapture()
 
 std::vector<std::string> FLogCapture::GetLines() const
 {
-    std::lock_guard<std::mutex> Lock(Mutex);
-    std::vector<std::string> Lines;
-    for (const FEntry& Entry : Entries)
-    {
-        Lines.push_back(Entry.Line);
-    }
-    return Lines;
+    return Select(ELogVerbosity::Verbose, "");
+}
+
+std::vector<std::string> FLogCapture::GetErrors() const
+{
+    return Select(ELogVerbosity::Error, "");
 }
 
 std::vector<std::string> FLogCapture::GetWarnings(const std::string& Category) const
+{
+    return Select(ELogVerbosity::Warning, Category);
+}
+
+bool FLogCapture::ContainsError(const std::string& Fragment) const
+{
+    for (const std::string& Line : GetErrors())
+    {
+        if (Line.find(Fragment) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> FLogCapture::Select(ELogVerbosity Worst, const std::string& Category) const
 {
     std::lock_guard<std::mutex> Lock(Mutex);
     std::vector<std::string> Lines;
     for (const FEntry& Entry : Entries)
     {
-        if (Entry.Category == Category && Entry.Verbosity <= ELogVerbosity::Warning)
+        if (Entry.Verbosity <= Worst && (Category.empty() || Entry.Category == Category))
         {
             Lines.push_back(Entry.Line);
         }

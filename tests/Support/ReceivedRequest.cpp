@@ -1,5 +1,7 @@
 #include "ReceivedRequest.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <strings.h>
 
@@ -19,6 +21,24 @@ std::string FromHex(const std::string& Hex)
 bool SameName(const std::string& A, const std::string& B)
 {
     return strcasecmp(A.c_str(), B.c_str()) == 0;
+}
+
+// Splits on single spaces, keeping empty fields (an empty text is an empty hex field).
+std::vector<std::string> SplitFields(const std::string& Line)
+{
+    std::vector<std::string> Fields(1);
+    for (char Char : Line)
+    {
+        if (Char == ' ')
+        {
+            Fields.emplace_back();
+        }
+        else
+        {
+            Fields.back().push_back(Char);
+        }
+    }
+    return Fields;
 }
 }
 
@@ -62,53 +82,45 @@ std::vector<FReceivedRequest> FReceivedRequest::ParseAll(const std::string& Text
     FReceivedRequest Current;
     while (std::getline(Lines, Line))
     {
-        std::istringstream Words(Line);
-        std::string Key;
-        Words >> Key;
+        const std::vector<std::string> Fields = SplitFields(Line);
+        const auto Field = [&Fields](std::size_t Index) { return Index < Fields.size() ? Fields[Index] : std::string(); };
+        const std::string& Key = Fields[0];
         if (Key == "request")
         {
             Current = FReceivedRequest();
-            Words >> Current.Id;
+            Current.Id = std::atoi(Field(1).c_str());
         }
         else if (Key == "method")
         {
-            Words >> Current.Method;
+            Current.Method = Field(1);
         }
         else if (Key == "path")
         {
-            Words >> Current.Path;
+            Current.Path = Line.substr(std::min(Line.size(), Key.size() + 1));
         }
         else if (Key == "peer")
         {
-            Words >> Current.PeerPort;
+            Current.PeerPort = std::atoi(Field(1).c_str());
         }
         else if (Key == "header")
         {
-            std::string Name, Value;
-            Words >> Name >> Value;
-            Current.Headers.emplace_back(Name, FromHex(Value));
+            Current.Headers.emplace_back(Field(1), FromHex(Field(2)));
         }
         else if (Key == "bodysize")
         {
-            Words >> Current.BodySize;
+            Current.BodySize = std::strtoull(Field(1).c_str(), nullptr, 10);
         }
         else if (Key == "body")
         {
-            std::string Hex;
-            Words >> Hex;
-            Current.Body = FromHex(Hex);
+            Current.Body = FromHex(Field(1));
         }
         else if (Key == "formerror")
         {
-            std::string Hex;
-            Words >> Hex;
-            Current.FormError = FromHex(Hex);
+            Current.FormError = FromHex(Field(1));
         }
         else if (Key == "file")
         {
-            std::string Name, FileName, MimeType, Size, Digest, Data;
-            Words >> Name >> FileName >> MimeType >> Size >> Digest >> Data;
-            Current.Files.push_back(FReceivedFile{FromHex(Name), FromHex(FileName), FromHex(MimeType), FromHex(Data)});
+            Current.Files.push_back(FReceivedFile{FromHex(Field(1)), FromHex(Field(2)), FromHex(Field(3)), FromHex(Field(6))});
         }
         else if (Key == "end")
         {

@@ -16,8 +16,12 @@ public:
     FLogCapture& operator=(const FLogCapture&) = delete;
 
     std::vector<std::string> GetLines() const;
+    // Lines at Error or worse.
+    std::vector<std::string> GetErrors() const;
     // Lines of the category at Warning or worse.
     std::vector<std::string> GetWarnings(const std::string& Category) const;
+    // Whether some line at Error or worse contains Fragment.
+    bool ContainsError(const std::string& Fragment) const;
 
 private:
     struct FEntry
@@ -26,6 +30,9 @@ private:
         ELogVerbosity Verbosity;
         std::string Line;
     };
+
+    // Lines at Worst or worse, of Category unless it is empty.
+    std::vector<std::string> Select(ELogVerbosity Worst, const std::string& Category) const;
 
     mutable std::mutex Mutex;
     std::vector<FEntry> Entries;

@@ -1,18 +1,11 @@
 #pragma once
 
+#include "ReceivedFile.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
-
-// One file part as the receiver's multipart parser (busboy) saw it.
-struct FReceivedFile
-{
-    std::string Name;
-    std::string FileName;
-    std::string MimeType;
-    std::string Data;
-};
 
 // One request as the receiver recorded it; texts are the bytes that went over the wire.
 struct FReceivedRequest
@@ -30,9 +23,11 @@ struct FReceivedRequest
 
     // Header names compare case-insensitively (RFC 9110, 5.1).
     int CountHeader(const std::string& Name) const;
+    // The value of the first header of that name, "" if none.
     std::string GetHeader(const std::string& Name) const;
     std::vector<std::string> GetHeaderNames() const;
 
-    // Reads the receiver's line format; records that do not parse are skipped.
+    // Reads the receiver's line format (tools/receiver/receiver.js); a record without its
+    // end line is dropped.
     static std::vector<FReceivedRequest> ParseAll(const std::string& Text);
 };

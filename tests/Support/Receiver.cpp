@@ -1,16 +1,16 @@
 #include "Receiver.h"
 
+#include "ChildProcess.h"
+#include "ReceivedRequest.h"
+
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <stdexcept>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -23,7 +23,7 @@ std::size_t AppendToString(char* Data, std::size_t Size, std::size_t Count, void
     return Size * Count;
 }
 
-// The first line the receiver prints: {"port": N}.
+// The first line the receiver prints: {"port": N}; 0 when none comes in time.
 int ReadPort(int Fd)
 {
     std::string Line;
@@ -48,6 +48,7 @@ int ReadPort(int Fd)
     return Colon == std::string::npos ? 0 : std::atoi(Line.c_str() + Colon + 1);
 }
 
+// The body of the answer to a GET of Url, or to an empty POST; throws when there is none.
 std::string Perform(const std::string& Url, bool bPost)
 {
     std::string Body;
@@ -61,8 +62,12 @@ std::string Perform(const std::string& Url, bool bPost)
     {
         curl_easy_setopt(Handle, CURLOPT_POSTFIELDS, "");
     }
-    curl_easy_perform(Handle);
+    const CURLcode Code = curl_easy_perform(Handle);
     curl_easy_cleanup(Handle);
+    if (Code != CURLE_OK)
+    {
+        throw std::runtime_error("the receiver did not answer " + Url + ": " + curl_easy_strerror(Code));
+    }
     return Body;
 }
 }
@@ -70,44 +75,28 @@ std::string Perform(const std::string& Url, bool bPost)
 FReceiver::FReceiver()
 {
     int Pipe[2];
-    if (pipe(Pipe) != 0)
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
     {
         return;
     }
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-    char Node[] = PLENVARO_NODE_EXECUTABLE;
-    char Script[] = PLENVARO_RECEIVER_SCRIPT;
-    char* Argv[] = {Node, Script, nullptr};
-    const int Spawned = posix_spawn(&Pid, Node, &Actions, nullptr, Argv, environ);
-    posix_spawn_file_actions_destroy(&Actions);
+    Process = std::make_unique<FChildProcess>(PLENVARO_NODE_EXECUTABLE, std::vector<std::string>{PLENVARO_RECEIVER_SCRIPT, "--port", "0"},
+                                              std::filesystem::path(), Pipe[1], false);
     close(Pipe[1]);
-    if (Spawned != 0)
+    if (Process->IsStarted())
     {
-        Pid = -1;
-        close(Pipe[0]);
-        return;
+        Port = ReadPort(Pipe[0]);
     }
-    Port = ReadPort(Pipe[0]);
     close(Pipe[0]);
 }
 
-FReceiver::~FReceiver()
-{
-    if (Pid > 0)
-    {
-        kill(Pid, SIGTERM);
-        int Status = 0;
-        while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR)
-        {
-        }
-    }
-}
+FReceiver::~FReceiver() = default;
 
 std::string FReceiver::Url(const std::string& Path) const
 {
+    if (!IsRunning())
+    {
+        throw std::runtime_error("the receiver did not start; run npm ci in tools/receiver");
+    }
     return "http://127.0.0.1:" + std::to_string(Port) + Path;
 }
 
