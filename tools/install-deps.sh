@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Tools found by command, libraries by their Debian package.
-declare -A CommandPackage=([cmake]=cmake [g++]=g++ [make]=make [node]=nodejs [npm]=npm)
+declare -A CommandPackage=([cmake]=cmake [g++]=g++ [make]=make [node]=nodejs [npm]=npm [openssl]=openssl)
 LibraryPackages=(libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev)
 
 Wanted=()

@@ -9,21 +9,36 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
-Build=${PLENVARO_BUILD_DIR:-build}
-echo "== build ($Build)"
-cmake -S . -B "$Build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$Build" --target PlenvaroGame -j"$(nproc)" >/dev/null
-Program=$Build/Staged/Plenvaro/Binaries/Linux/Plenvaro
-
 Work=$(mktemp -d)
-node tools/receiver/receiver.js --port 0 >"$Work/receiver.out" 2>"$Work/receiver.err" &
-ReceiverPid=$!
+ReceiverPid=
 stop_receiver() {
-  kill "$ReceiverPid" 2>/dev/null || true
-  wait "$ReceiverPid" 2>/dev/null || true
+  if [ -n "$ReceiverPid" ]; then
+    kill "$ReceiverPid" 2>/dev/null || true
+    wait "$ReceiverPid" 2>/dev/null || true
+  fi
   rm -rf "$Work"
 }
+# Set before anything is started, so that no exit leaves the receiver or the folder behind.
 trap stop_receiver EXIT
+
+# Quiet unless a step fails; then its whole output is shown.
+run_quietly() {
+  local Log=$Work/step.log
+  if ! "$@" >"$Log" 2>&1; then
+    cat "$Log" >&2
+    echo "Failed: $*" >&2
+    exit 1
+  fi
+}
+
+Build=${PLENVARO_BUILD_DIR:-build}
+echo "== build ($Build)"
+run_quietly cmake -S . -B "$Build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_quietly cmake --build "$Build" --target PlenvaroGame -j"$(nproc)"
+Program=$Build/Staged/Plenvaro/Binaries/Linux/Plenvaro
+
+node tools/receiver/receiver.js --port 0 >"$Work/receiver.out" 2>"$Work/receiver.err" &
+ReceiverPid=$!
 
 # The receiver's first line is {"port":N}.
 for _ in $(seq 1 100); do
@@ -35,11 +50,15 @@ Port=$(sed -n '1s/[^0-9]*\([0-9][0-9]*\).*/\1/p' "$Work/receiver.out")
 [ -n "$Port" ] || { echo "The receiver did not report its port" >&2; exit 1; }
 Receiver="http://127.0.0.1:$Port"
 
+# The program reads option names without regard to case, and so does this check.
 Args=("$@")
-case " ${Args[*]:-} " in
-  *" -UploadURL="* | *" -uploadurl="*) ;;
-  *) Args=("-UploadURL=$Receiver/upload" "${Args[@]}") ;;
-esac
+HasUploadURL=false
+for Arg in "${Args[@]}"; do
+  case "${Arg,,}" in
+    -uploadurl=*) HasUploadURL=true ;;
+  esac
+done
+$HasUploadURL || Args=("-UploadURL=$Receiver/upload" "${Args[@]}")
 echo "== run: $Program ${Args[*]}"
 Status=0
 "$Program" "${Args[@]}" || Status=$?

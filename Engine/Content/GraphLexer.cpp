@@ -30,20 +30,20 @@ constexpr FEscape Escapes[] = {{U'r', TEXT('\r')}, {U'n', TEXT('\n')}, {U't', TE
 
 FString HexByte(uint32 Value, int32 Digits)
 {
-    constexpr const TCHAR* HexDigits = TEXT("0123456789ABCDEF");
     FString Result;
-    for (int32 Shift = (Digits - 1) * 4; Shift >= 0; Shift -= 4)
-    {
-        Result += HexDigits[(Value >> Shift) & 0xF];
-    }
+    Result.AppendHex(Value, Digits);
     return Result;
 }
 
-// Decodes by RFC 3629: no overlong forms, no encoded surrogates, nothing past U+10FFFF.
+// The UTF-8 form of U+FEFF, which editors may put at the start of a file (RFC 3629, 6).
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Decodes by RFC 3629: no overlong forms, no encoded surrogates, nothing past U+10FFFF. A
+// byte order mark at the very start is no character of the file.
 bool DecodeUtf8(std::string_view Source, std::vector<FCodePoint>& Out, FGraphError& OutError)
 {
     FGraphLocation Location;
-    std::size_t Pos = 0;
+    std::size_t Pos = Source.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
     while (Pos < Source.size())
     {
         const uint8 Lead = static_cast<uint8>(Source[Pos]);
@@ -110,11 +110,46 @@ void AppendCodePoint(FString& Text, char32_t Value)
     }
 }
 
+struct FCodePointRange
+{
+    char32_t First;
+    char32_t Last;
+};
+
+// Characters that show nothing, or nothing telling, in a message: controls, format characters,
+// separators and blanks other than the space, fillers, variation selectors and tags.
+constexpr FCodePointRange NonPrintingRanges[] = {
+    {0x0000, 0x001F}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},
+    {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F},
+    {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+bool IsNonPrinting(char32_t Value)
+{
+    for (const FCodePointRange& Range : NonPrintingRanges)
+    {
+        if (Value >= Range.First && Value <= Range.Last)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "U+XXXX" with four to six digits, as Unicode writes code points.
+FString CodePointName(char32_t Value)
+{
+    return FString::Printf(TEXT("U+%s"), HexByte(Value, Value > 0xFFFFF ? 6 : Value > 0xFFFF ? 5 : 4));
+}
+
+// A printing character in quotes, any other by its code point, so that no message holds an
+// invisible character.
 FString DescribeChar(char32_t Value)
 {
-    if (Value < 0x20 || Value == 0x7F)
+    if (IsNonPrinting(Value))
     {
-        return FString::Printf(TEXT("U+%s"), HexByte(Value, 4));
+        return CodePointName(Value);
     }
     FString Quoted(TEXT("\""));
     AppendCodePoint(Quoted, Value);
@@ -186,12 +221,18 @@ bool ReadText(const std::vector<FCodePoint>& Chars, std::size_t& Pos, FGraphToke
         }
         if (!bKnown)
         {
-            FString Shown(TEXT("\\"));
-            if (Letter >= 0x20 && Letter != 0x7F)
+            FString Shown(TEXT("\"\\"));
+            if (IsNonPrinting(Letter))
+            {
+                Shown += TEXT("\" followed by ");
+                Shown += CodePointName(Letter);
+            }
+            else
             {
                 AppendCodePoint(Shown, Letter);
+                Shown += TEXT('"');
             }
-            OutError = {Current.Location, FString::Printf(TEXT("unknown escape \"%s\"; the escapes are \\uXXXX, \\r, \\n, \\t, \\\" and \\\\"), Shown)};
+            OutError = {Current.Location, FString::Printf(TEXT("unknown escape %s; the escapes are \\uXXXX, \\r, \\n, \\t, \\\" and \\\\"), Shown)};
             return false;
         }
         Pos += 2;

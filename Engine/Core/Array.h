@@ -132,6 +132,11 @@ public:
     int32 AddZeroed(int32 Count = 1)
     {
         const int32 Index = AddUninitialized(Count);
+        // Zero elements may leave Data null, and memset must not be given a null pointer.
+        if (Count == 0)
+        {
+            return Index;
+        }
         std::memset(static_cast<void*>(Data + Index), 0, sizeof(T) * static_cast<std::size_t>(Count));
         return Index;
     }

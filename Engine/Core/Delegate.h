@@ -43,9 +43,7 @@ public:
     {
         if (this != &Other)
         {
-            FCallable Copy = Other.CopyCallable();
-            std::lock_guard<FLock> Guard(Lock);
-            Callable = std::move(Copy);
+            Bind(Other.CopyCallable());
         }
         return *this;
     }
@@ -112,12 +110,15 @@ public:
     }
 
 private:
+    // The previous callable is destroyed after the lock is released: its destructor may
+    // release objects that bind, execute or copy this delegate.
     void Bind(FCallable&& NewCallable)
     {
         FCallable Previous;
-        std::lock_guard<FLock> Guard(Lock);
-        // The previous callable is destroyed after the lock is released.
-        Previous = std::exchange(Callable, std::move(NewCallable));
+        {
+            std::lock_guard<FLock> Guard(Lock);
+            Previous = std::exchange(Callable, std::move(NewCallable));
+        }
     }
 
     FCallable CopyCallable() const

@@ -5,12 +5,6 @@
 #include <cerrno>
 #include <sys/random.h>
 
-namespace
-{
-constexpr TCHAR HexDigits[] = TEXT("0123456789ABCDEF");
-constexpr int32 DigitsPerComponent = 8;
-}
-
 FGuid FGuid::NewGuid()
 {
     uint32 Words[4] = {0, 0, 0, 0};
@@ -35,17 +29,11 @@ FGuid FGuid::NewGuid()
 
 void FGuid::AppendDigits(FString& Out) const
 {
-    TCHAR Digits[4 * DigitsPerComponent];
-    const uint32 Components[4] = {A, B, C, D};
-    for (int32 Component = 0; Component < 4; ++Component)
+    Out.GetCharArray().Reserve(Out.Len() + 33);
+    for (const uint32 Component : {A, B, C, D})
     {
-        for (int32 Nibble = 0; Nibble < DigitsPerComponent; ++Nibble)
-        {
-            const int32 Shift = 4 * (DigitsPerComponent - 1 - Nibble);
-            Digits[Component * DigitsPerComponent + Nibble] = HexDigits[(Components[Component] >> Shift) & 0xF];
-        }
+        Out.AppendHex(Component, 8);
     }
-    Out.AppendChars(Digits, 4 * DigitsPerComponent);
 }
 
 FString FGuid::ToString() const

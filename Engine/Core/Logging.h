@@ -32,8 +32,11 @@ namespace FLog
 void Write(const FLogCategory& Category, ELogVerbosity Verbosity, const FString& Message);
 [[noreturn]] void WriteFatal(const FLogCategory& Category, const FString& Message);
 
-// Returns a handle for RemoveSink.
+// Returns a handle for RemoveSink. Sinks run on the thread that logs, outside the log's lock,
+// and must not throw.
 int32 AddSink(FLogSink Sink);
+// Once it returns, the sink is not called again and no call of it runs on another thread;
+// a sink may remove itself (its own call goes on to its end).
 void RemoveSink(int32 Handle);
 
 // What a fatal error does after it is logged; the default ends the process with exit code 1.

@@ -12,6 +12,7 @@ namespace
 {
 std::atomic<uint64> GAllocations{0};
 std::atomic<uint64> GFrees{0};
+std::atomic<FMemory::IObserver*> GObserver{nullptr};
 
 // Blocks of at least this size are aligned to it and backed by transparent huge pages
 // where the kernel allows: first touch of a large body then costs a fraction of the faults.
@@ -33,6 +34,23 @@ void* Allocate(std::size_t Size)
     return Size >= LargeBlockSize ? AllocateLarge(Size) : std::malloc(Size);
 }
 
+// Off by default: the hot path pays one pointer load and test.
+void NotifyMalloc(const void* Block, std::size_t Count)
+{
+    if (FMemory::IObserver* Observer = GObserver.load(std::memory_order_acquire))
+    {
+        Observer->OnMalloc(Block, Count);
+    }
+}
+
+void NotifyFree(const void* Block)
+{
+    if (FMemory::IObserver* Observer = GObserver.load(std::memory_order_acquire))
+    {
+        Observer->OnFree(Block);
+    }
+}
+
 [[noreturn]] void OutOfMemory(std::size_t Count)
 {
     UE_LOG(LogCore, Fatal, TEXT("Ran out of memory allocating %s bytes"), FString::FromInt64(static_cast<int64>(Count)));
@@ -47,6 +65,7 @@ void* FMemory::Malloc(std::size_t Count)
         OutOfMemory(Count);
     }
     GAllocations.fetch_add(1, std::memory_order_relaxed);
+    NotifyMalloc(Result, Count);
     return Result;
 }
 
@@ -72,14 +91,19 @@ void* FMemory::Realloc(void* Original, std::size_t Count)
             OutOfMemory(Count);
         }
         std::memcpy(Result, Original, OldSize);
+        NotifyFree(Original);
         std::free(Original);
+        NotifyMalloc(Result, Count);
         return Result;
     }
+    // Told before the call: the old pointer may not be looked at once realloc has it.
+    NotifyFree(Original);
     void* Result = std::realloc(Original, Size);
     if (!Result)
     {
         OutOfMemory(Count);
     }
+    NotifyMalloc(Result, Count);
     return Result;
 }
 
@@ -88,6 +112,7 @@ void FMemory::Free(void* Original)
     if (Original)
     {
         GFrees.fetch_add(1, std::memory_order_relaxed);
+        NotifyFree(Original);
         std::free(Original);
     }
 }
@@ -100,4 +125,9 @@ uint64 FMemory::GetAllocationCount()
 uint64 FMemory::GetFreeCount()
 {
     return GFrees.load(std::memory_order_relaxed);
+}
+
+FMemory::IObserver* FMemory::SetObserver(IObserver* Observer)
+{
+    return GObserver.exchange(Observer, std::memory_order_acq_rel);
 }

@@ -21,4 +21,20 @@ struct FMemory
     // Live counters, for tests that check what is allocated and released.
     static uint64 GetAllocationCount();
     static uint64 GetFreeCount();
+
+    // Told of each block as it is handed out, with the size asked for, and as it is taken
+    // back; a block that Realloc resizes is taken back and handed out again. For tests.
+    class IObserver
+    {
+    public:
+        virtual void OnMalloc(const void* Block, std::size_t Count) = 0;
+        virtual void OnFree(const void* Block) = 0;
+
+    protected:
+        ~IObserver() = default;
+    };
+
+    // Null, the default, observes nothing; returns the observer it replaces. Calls come
+    // from every thread that allocates, so an observer filters what it does not watch.
+    static IObserver* SetObserver(IObserver* Observer);
 };

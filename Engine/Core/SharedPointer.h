@@ -219,12 +219,22 @@ class TSharedPtr
 public:
     TSharedPtr() = default;
     TSharedPtr(std::nullptr_t) {}
+    TSharedPtr(const TSharedPtr& Other) = default;
+    // Leaves Other empty: object and reference move together.
+    TSharedPtr(TSharedPtr&& Other) noexcept : Object(std::exchange(Other.Object, nullptr)), Referencer(std::move(Other.Referencer)) {}
+    // Takes a copy or the moved value first, so that assigning a pointer to itself keeps it.
+    TSharedPtr& operator=(TSharedPtr Other) noexcept
+    {
+        std::swap(Object, Other.Object);
+        std::swap(Referencer, Other.Referencer);
+        return *this;
+    }
 
     template <typename OtherType, typename = std::enable_if_t<std::is_convertible_v<OtherType*, ObjectType*>>>
     TSharedPtr(const TSharedPtr<OtherType, Mode>& Other) : Object(Other.Object), Referencer(Other.Referencer) {}
 
     template <typename OtherType, typename = std::enable_if_t<std::is_convertible_v<OtherType*, ObjectType*>>>
-    TSharedPtr(TSharedPtr<OtherType, Mode>&& Other) : Object(std::exchange(Other.Object, nullptr)), Referencer(std::move(Other.Referencer)) {}
+    TSharedPtr(TSharedPtr<OtherType, Mode>&& Other) noexcept : Object(std::exchange(Other.Object, nullptr)), Referencer(std::move(Other.Referencer)) {}
 
     template <typename OtherType, typename = std::enable_if_t<std::is_convertible_v<OtherType*, ObjectType*>>>
     TSharedPtr(const TSharedRef<OtherType, Mode>& Other) : Object(Other.Object), Referencer(Other.Referencer) {}
@@ -264,6 +274,10 @@ template <typename ObjectType, ESPMode Mode>
 class TSharedRef
 {
 public:
+    // No move operations of its own: a reference is never empty, so moving one copies it.
+    TSharedRef(const TSharedRef& Other) = default;
+    TSharedRef& operator=(const TSharedRef& Other) = default;
+
     template <typename OtherType, typename = std::enable_if_t<std::is_convertible_v<OtherType*, ObjectType*>>>
     TSharedRef(const TSharedRef<OtherType, Mode>& Other) : Object(Other.Object), Referencer(Other.Referencer) {}
 
@@ -305,6 +319,15 @@ class TWeakPtr
 {
 public:
     TWeakPtr() = default;
+    TWeakPtr(const TWeakPtr& Other) = default;
+    // Leaves Other observing nothing.
+    TWeakPtr(TWeakPtr&& Other) noexcept : Object(std::exchange(Other.Object, nullptr)), Referencer(std::move(Other.Referencer)) {}
+    TWeakPtr& operator=(TWeakPtr Other) noexcept
+    {
+        std::swap(Object, Other.Object);
+        std::swap(Referencer, Other.Referencer);
+        return *this;
+    }
 
     template <typename OtherType, typename = std::enable_if_t<std::is_convertible_v<OtherType*, ObjectType*>>>
     TWeakPtr(const TSharedRef<OtherType, Mode>& Shared) : Object(Shared.Object), Referencer(Shared.Referencer.Get()) {}
@@ -320,6 +343,7 @@ public:
     }
 
     bool IsValid() const { return Referencer.Get() && Referencer.Get()->GetSharedReferenceCount() > 0; }
+    void Reset() { *this = TWeakPtr(); }
 
 private:
     template <typename, ESPMode> friend class TSharedFromThis;

@@ -1,8 +1,8 @@
 #include "StringConv.h"
 
-#include "Memory.h"
 #include "StringConvKernels.h"
-#include "UnrealString.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -51,7 +51,8 @@ int64 EncodeUtf8(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
 TArray<TCHAR> DecodeUtf8(std::string_view Utf8)
 {
     TArray<TCHAR> Result;
-    Result.Reserve(static_cast<int32>(Utf8.size()));
+    // No more units than bytes; an input past MAX_int32 bytes reserves the most an array holds.
+    Result.Reserve(static_cast<int32>(std::min<std::size_t>(Utf8.size(), MAX_int32)));
     const auto* Bytes = reinterpret_cast<const unsigned char*>(Utf8.data());
     const std::size_t Size = Utf8.size();
     std::size_t Pos = 0;
@@ -97,37 +98,4 @@ TArray<TCHAR> DecodeUtf8(std::string_view Utf8)
     }
     return Result;
 }
-}
-
-FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Source)
-    : FTCHARToUTF8(Source, Source ? FString::Strlen(Source) : 0)
-{
-}
-
-FTCHARToUTF8::FTCHARToUTF8(const FString& Source)
-    : FTCHARToUTF8(*Source, Source.Len())
-{
-}
-
-FTCHARToUTF8::FTCHARToUTF8(const TCHAR* Source, int32 MaxSourceLen)
-{
-    const StringConv::FUtf8Count Count = StringConv::CountUtf8ToNul(Source, MaxSourceLen);
-    ConvertedLength = Count.Utf8Len;
-    if (ConvertedLength > StringConv::MaxUtf8Length)
-    {
-        return;
-    }
-    Buffer = ConvertedLength + 1 <= StackBufferSize
-        ? StackBuffer
-        : static_cast<UTF8CHAR*>(FMemory::Malloc(static_cast<std::size_t>(ConvertedLength) + 1));
-    StringConv::EncodeUtf8(Source, Count.SourceLen, Buffer);
-    Buffer[ConvertedLength] = 0;
-}
-
-FTCHARToUTF8::~FTCHARToUTF8()
-{
-    if (Buffer != StackBuffer)
-    {
-        FMemory::Free(Buffer);
-    }
 }

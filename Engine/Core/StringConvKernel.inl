@@ -29,11 +29,11 @@ constexpr uint32 SequenceMarkers[5] = {0, 0, 0x80C0, 0x8080E0, 0x808080F0};
 // not mispredict.
 inline FUnitStep EncodeStep(uint32 Unit, uint32 Next)
 {
-    const uint32 bPair = static_cast<uint32>((Unit & 0xFC00) == 0xD800) & static_cast<uint32>((Next & 0xFC00) == 0xDC00);
-    const uint32 bSurrogate = static_cast<uint32>((Unit & 0xF800) == 0xD800);
-    const uint32 bReplaced = (bSurrogate & (bPair ^ 1)) | static_cast<uint32>(Unit >= 0xFFFE);
-    const uint32 PairMask = 0u - bPair;
-    const uint32 ReplacedMask = 0u - bReplaced;
+    const uint32 PairBit = static_cast<uint32>((Unit & 0xFC00) == 0xD800) & static_cast<uint32>((Next & 0xFC00) == 0xDC00);
+    const uint32 SurrogateBit = static_cast<uint32>((Unit & 0xF800) == 0xD800);
+    const uint32 ReplacedBit = (SurrogateBit & (PairBit ^ 1)) | static_cast<uint32>(Unit >= 0xFFFE);
+    const uint32 PairMask = 0u - PairBit;
+    const uint32 ReplacedMask = 0u - ReplacedBit;
     uint32 CodePoint = ((0x10000 + ((Unit - 0xD800) << 10) + (Next - 0xDC00)) & PairMask) | (Unit & ~PairMask);
     CodePoint = (0x3F & ReplacedMask) | (CodePoint & ~ReplacedMask);
     const uint32 Length = 1 + static_cast<uint32>(CodePoint >= 0x80) + static_cast<uint32>(CodePoint >= 0x800) + static_cast<uint32>(CodePoint >= 0x10000);
@@ -42,7 +42,7 @@ inline FUnitStep EncodeStep(uint32 Unit, uint32 Next)
     const uint32 Groups = (CodePoint >> 18) | (((CodePoint >> 12) & 0x3F) << 8) | (((CodePoint >> 6) & 0x3F) << 16) | ((CodePoint & 0x3F) << 24);
     const uint32 OneByteMask = 0u - static_cast<uint32>(Length == 1);
     const uint32 Bytes = (Groups >> (8 * (4 - Length))) | SequenceMarkers[Length] | (CodePoint & 0x40 & OneByteMask);
-    return {Bytes, static_cast<int32>(Length), static_cast<int32>(1 + bPair)};
+    return {Bytes, static_cast<int32>(Length), static_cast<int32>(1 + PairBit)};
 }
 
 template <typename Ops>

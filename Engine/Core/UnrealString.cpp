@@ -1,6 +1,7 @@
 #include "UnrealString.h"
 
-#include "StringConv.h"
+#include "TCHARToUTF8.h"
+#include "Utf8ToTCHAR.h"
 
 #include <cstring>
 
@@ -11,10 +12,20 @@ TCHAR ToLowerChar(TCHAR Char)
     return (Char >= TEXT('A') && Char <= TEXT('Z')) ? static_cast<TCHAR>(Char + (TEXT('a') - TEXT('A'))) : Char;
 }
 
+// A count summed in 64 bits, so that it cannot wrap; one past MAX_int32 is fatal, as in the array.
+int32 CheckedCount(int64 Count)
+{
+    if (Count > MAX_int32)
+    {
+        ArrayPrivate::OnInvalidNum(Count);
+    }
+    return static_cast<int32>(Count);
+}
+
 FString Concat(const TCHAR* Lhs, int32 LhsLen, const TCHAR* Rhs, int32 RhsLen)
 {
     FString Result;
-    Result.GetCharArray().Reserve(LhsLen + RhsLen + 1);
+    Result.GetCharArray().Reserve(CheckedCount(static_cast<int64>(LhsLen) + RhsLen + 1));
     Result.AppendChars(Lhs, LhsLen);
     Result.AppendChars(Rhs, RhsLen);
     return Result;
@@ -40,12 +51,12 @@ FString& FString::operator=(const TCHAR* Str)
 
 int32 FString::Strlen(const TCHAR* Str)
 {
-    int32 Count = 0;
+    int64 Count = 0;
     while (Str[Count])
     {
         ++Count;
     }
-    return Count;
+    return CheckedCount(Count);
 }
 
 void FString::AppendChars(const TCHAR* Str, int32 Count)
@@ -56,13 +67,13 @@ void FString::AppendChars(const TCHAR* Str, int32 Count)
     }
     if (Data.HasStorage() && Str >= Data.GetData() && Str < Data.GetData() + Data.Max())
     {
-        // Appending a piece of this very text: growth could move it, so copy it first.
+        // Appending a stretch of this very text: growth could move it, so copy it first.
         const TArray<TCHAR> Copy(Str, Count);
         AppendChars(Copy.GetData(), Count);
         return;
     }
     const int32 OldLen = Len();
-    Data.AddUninitialized(Data.Num() ? Count : Count + 1);
+    Data.AddUninitialized(Data.Num() ? Count : CheckedCount(static_cast<int64>(Count) + 1));
     std::memcpy(Data.GetData() + OldLen, Str, sizeof(TCHAR) * static_cast<std::size_t>(Count));
     Data[OldLen + Count] = 0;
 }
@@ -90,6 +101,18 @@ void FString::AppendInt(int32 Value)
     AppendChars(Buffer + Pos, 16 - Pos);
 }
 
+void FString::AppendHex(uint32 Value, int32 Digits)
+{
+    static constexpr TCHAR HexDigits[] = TEXT("0123456789ABCDEF");
+    TCHAR Buffer[8];
+    const int32 Count = Digits < 1 ? 1 : (Digits > 8 ? 8 : Digits);
+    for (int32 Index = 0; Index < Count; ++Index)
+    {
+        Buffer[Index] = HexDigits[(Value >> (4 * (Count - 1 - Index))) & 0xF];
+    }
+    AppendChars(Buffer, Count);
+}
+
 FString FString::FromInt(int32 Value)
 {
     FString Result;
@@ -113,7 +136,7 @@ FString FString::FormatStrings(const TCHAR* Format, const TCHAR* const* Args, in
     {
         if (Cursor[0] == TEXT('%') && (Cursor[1] == TEXT('s') || Cursor[1] == TEXT('%')))
         {
-            Result.AppendChars(Run, static_cast<int32>(Cursor - Run));
+            Result.AppendChars(Run, CheckedCount(Cursor - Run));
             if (Cursor[1] == TEXT('%'))
             {
                 Result += TEXT('%');
@@ -130,13 +153,17 @@ FString FString::FormatStrings(const TCHAR* Format, const TCHAR* const* Args, in
             ++Cursor;
         }
     }
-    Result.AppendChars(Run, static_cast<int32>(Cursor - Run));
+    Result.AppendChars(Run, CheckedCount(Cursor - Run));
     return Result;
 }
 
 std::string FString::ToUtf8() const
 {
-    FTCHARToUTF8 Converted(**this);
+    const FTCHARToUTF8 Converted(*this);
+    if (!Converted.IsValid())
+    {
+        return std::string();
+    }
     return std::string(reinterpret_cast<const char*>(Converted.Get()), static_cast<std::size_t>(Converted.Length()));
 }
 
@@ -184,7 +211,7 @@ bool FString::EndsWith(const TCHAR* Suffix) const
 int32 FString::Find(const TCHAR* Sub, int32 StartIndex) const
 {
     const int32 SubLen = Strlen(Sub);
-    for (int32 Index = StartIndex < 0 ? 0 : StartIndex; Index + SubLen <= Len(); ++Index)
+    for (int32 Index = StartIndex < 0 ? 0 : StartIndex; static_cast<int64>(Index) + SubLen <= Len(); ++Index)
     {
         if (std::memcmp(**this + Index, Sub, sizeof(TCHAR) * static_cast<std::size_t>(SubLen)) == 0)
         {

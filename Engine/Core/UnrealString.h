@@ -46,6 +46,8 @@ public:
 
     // Decimal digits, "-" in front of a negative value, no leading zeros, no separators.
     void AppendInt(int32 Value);
+    // Exactly Digits uppercase hexadecimal digits of Value (1 to 8), most significant first.
+    void AppendHex(uint32 Value, int32 Digits);
     static FString FromInt(int32 Value);
     static FString FromInt64(int64 Value);
 

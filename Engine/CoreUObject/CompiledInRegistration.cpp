@@ -30,6 +30,12 @@ FCompiledInQueue& Queue()
     return *Instance;
 }
 
+// A declared class name is its prefix letter followed by the registered name.
+bool HasNameAfterPrefix(const TCHAR* DeclaredName)
+{
+    return DeclaredName && DeclaredName[0] && DeclaredName[1];
+}
+
 constexpr EObjectFlags ClassObjectFlags = RF_Public | RF_Standalone | RF_Transient | RF_MarkAsNative | RF_MarkAsRootSet;
 }
 
@@ -40,6 +46,12 @@ void RegisterCompiledInInfo(const TCHAR* PackageName, const FClassRegisterCompil
     for (std::size_t Index = 0; Index < NumClassInfo; ++Index)
     {
         const FClassRegisterCompiledInInfo& Info = ClassInfo[Index];
+        if (!HasNameAfterPrefix(Info.Name))
+        {
+            UE_LOG(LogUObject, Error, TEXT("Compiled-in class record %s of package %s skipped: its declared name has no name after the prefix letter"),
+                   FString::FromInt(static_cast<int32>(Index)), FString(PackageName));
+            continue;
+        }
         Pending.Classes.push_back(FPendingClass{Info.OuterRegister, Info.InnerRegister});
         // The declared name without its prefix letter.
         const FString ClassName(Info.Name + 1);

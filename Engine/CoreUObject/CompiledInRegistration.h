@@ -46,7 +46,9 @@ struct FEnumRegisterCompiledInInfo
 };
 
 // Queues each class (construction, accessor, package name, registration record) and
-// leaves the package loader a notice of the class and of its default object.
+// leaves the package loader a notice of the class and of its default object. A record
+// whose declared name is missing or has nothing after its prefix letter is skipped with
+// an engine error.
 void RegisterCompiledInInfo(const TCHAR* PackageName, const FClassRegisterCompiledInInfo* ClassInfo, std::size_t NumClassInfo,
                             const FStructRegisterCompiledInInfo* StructInfo, std::size_t NumStructInfo,
                             const FEnumRegisterCompiledInInfo* EnumInfo, std::size_t NumEnumInfo);

@@ -3,7 +3,9 @@
 #include "Class.h"
 #include "CoreUObjectLog.h"
 #include "IntrinsicClass.h"
+#include "Memory.h"
 #include "Property.h"
+#include "Stack.h"
 
 UFunction::UFunction(const FObjectInitializer& ObjectInitializer, UFunction* InSuperFunction, EFunctionFlags InFunctionFlags, int32 InParmsSize)
     : UStruct(ObjectInitializer, InSuperFunction, InParmsSize), FunctionFlags(InFunctionFlags), ParmsSize(InParmsSize)
@@ -71,10 +73,21 @@ void UFunction::Invoke(UObject* Context, FFrame& Stack, void* const Result)
 {
     if (!Func)
     {
-        UE_LOG(LogScript, Error, TEXT("Cannot call %s: it is bound to no native entry point"), GetPathName());
+        Stack.Error(FString::Printf(TEXT("cannot call %s: it is bound to no native entry point"), GetPathName()));
         return;
     }
-    Func(Context, Stack, Result);
+    FProperty* Return = Result ? nullptr : GetReturnProperty();
+    if (!Return)
+    {
+        Func(Context, Stack, Result);
+        return;
+    }
+    // A value nobody takes still needs a place to go: entry points write their result unchecked.
+    void* Discarded = FMemory::Malloc(static_cast<std::size_t>(Return->GetSize()));
+    Return->InitializeValue(Discarded);
+    Func(Context, Stack, Discarded);
+    Return->DestroyValue(Discarded);
+    FMemory::Free(Discarded);
 }
 
 IMPLEMENT_INTRINSIC_CLASS(UFunction, Z_Construct_UClass_UStruct, CLASS_None)

@@ -38,7 +38,9 @@ public:
 
     FNativeFuncPtr GetNativeFunc() const { return Func; }
     void SetNativeFunc(FNativeFuncPtr InFunc) { Func = InFunc; }
-    // Runs the entry point on Context with the frame that holds the arguments.
+    // Runs the entry point on Context with the frame that holds the arguments; a null
+    // Result gets a slot of the entry point's own, released afterwards. Fails the frame
+    // when the function is bound to no entry point.
     void Invoke(UObject* Context, FFrame& Stack, void* const Result);
 
     EFunctionFlags FunctionFlags;

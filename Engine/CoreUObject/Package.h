@@ -15,8 +15,15 @@ public:
     bool HasAnyPackageFlags(EPackageFlags Flags) const { return (PackageFlags & Flags) != 0; }
     void SetPackageFlags(EPackageFlags Flags) { PackageFlags |= Flags; }
 
+    // How often the engine's package construction has completed the package from a
+    // description: once for a compiled-in package, however often it is asked for.
+    int32 GetNumCompletions() const { return NumCompletions; }
+    // Called by the package construction only, each time it completes the package.
+    void NoteCompleted() { ++NumCompletions; }
+
 private:
     EPackageFlags PackageFlags = PKG_None;
+    int32 NumCompletions = 0;
 };
 
 UClass* Z_Construct_UClass_UPackage();

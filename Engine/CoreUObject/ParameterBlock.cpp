@@ -69,7 +69,14 @@ bool FParameterBlock::Call(UObject* Context) const
     }
     if (!Context && Function->IsStatic())
     {
-        Context = Function->GetOwnerClass()->GetDefaultObject();
+        // A static function runs on its class's default object.
+        UClass* Owner = Function->GetOwnerClass();
+        if (!Owner)
+        {
+            UE_LOG(LogUObject, Error, TEXT("Cannot call %s: it belongs to no class"), Function->GetPathName());
+            return false;
+        }
+        Context = Owner->GetDefaultObject();
     }
     if (!Context)
     {

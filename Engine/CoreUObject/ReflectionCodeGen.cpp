@@ -31,6 +31,20 @@ FProperty* NewProperty(const FPropertyParams& Params)
     return nullptr;
 }
 
+// The description of a built parameter: the one of its name and kind.
+const FPropertyParams* FindDescription(const FFunctionParams& Params, const FProperty& Property)
+{
+    for (int32 Index = 0; Index < Params.NumProperties; ++Index)
+    {
+        const FPropertyParams* Described = Params.PropertyArray[Index];
+        if (Described->Flags == Property.GetKind() && FName::FromUtf8(Described->NameUTF8) == Property.GetFName())
+        {
+            return Described;
+        }
+    }
+    return nullptr;
+}
+
 // Reports where a description's layout disagrees with the engine's: the module was then
 // built against another layout and its entry points would read the wrong places.
 void CheckLayout(const UFunction* Function, const FFunctionParams& Params)
@@ -40,22 +54,23 @@ void CheckLayout(const UFunction* Function, const FFunctionParams& Params)
         UE_LOG(LogUObject, Error, TEXT("Parameter block of %s: the description says %s bytes, the engine lays out %s"), Function->GetPathName(),
                FString::FromInt(Params.StructureSize), FString::FromInt(Function->GetParmsSize()));
     }
-    const FProperty* Property = Function->ChildProperties;
-    for (int32 Index = 0; Index < Params.NumProperties && Property; ++Index)
+    // Matched by name and kind, so that a description refused while building shifts nothing.
+    for (const FProperty* Property = Function->ChildProperties; Property; Property = Property->Next)
     {
-        const FPropertyParams& Described = *Params.PropertyArray[Index];
-        const bool bIsElement = Index + 1 < Params.NumProperties && Params.PropertyArray[Index + 1]->Flags == EPropertyGenFlags::Array;
-        if (bIsElement)
-        {
-            continue;
-        }
-        if (Described.Offset != Property->GetOffset_ForUFunction())
+        const FPropertyParams* Described = FindDescription(Params, *Property);
+        if (Described && Described->Offset != Property->GetOffset_ForUFunction())
         {
             UE_LOG(LogUObject, Error, TEXT("Parameter %s of %s: the description places it at %s, the engine at %s"), Property->GetName(),
-                   Function->GetPathName(), FString::FromInt(Described.Offset), FString::FromInt(Property->GetOffset_ForUFunction()));
+                   Function->GetPathName(), FString::FromInt(Described->Offset), FString::FromInt(Property->GetOffset_ForUFunction()));
         }
-        Property = Property->Next;
     }
+}
+
+// The description right before an array's, when it is a byte property: the array's element.
+const FPropertyParams* ElementOf(const FPropertyParams* const* PropertyArray, int32 ArrayIndex)
+{
+    const FPropertyParams* Element = ArrayIndex > 0 ? PropertyArray[ArrayIndex - 1] : nullptr;
+    return Element && Element->Flags == EPropertyGenFlags::Byte ? Element : nullptr;
 }
 }
 
@@ -64,24 +79,35 @@ void ConstructFProperties(UStruct* Outer, const FPropertyParams* const* Property
     for (int32 Index = NumProperties - 1; Index >= 0; --Index)
     {
         const FPropertyParams& Params = *PropertyArray[Index];
+        const FString Name = FString::FromUtf8(Params.NameUTF8);
+        const bool bArray = Params.Flags == EPropertyGenFlags::Array;
+        const FPropertyParams* Element = bArray ? ElementOf(PropertyArray, Index) : nullptr;
+        if (bArray && !Element)
+        {
+            UE_LOG(LogUObject, Error, TEXT("Array property %s of %s: its element must be a byte property described right before it"), Name,
+                   Outer->GetPathName());
+            continue;
+        }
+        if (Element)
+        {
+            // The element goes with its array, whether the array is made or refused.
+            --Index;
+        }
         if (Params.ArrayDim != 1)
         {
-            UE_LOG(LogUObject, Error, TEXT("Property %s of %s: only single values are supported"), FString::FromUtf8(Params.NameUTF8), Outer->GetPathName());
+            UE_LOG(LogUObject, Error, TEXT("Property %s of %s: only single values are supported"), Name, Outer->GetPathName());
             continue;
         }
         FProperty* Property = NewProperty(Params);
+        if (!Property)
+        {
+            UE_LOG(LogUObject, Error, TEXT("Property %s of %s: its kind %s is not one the engine knows"), Name, Outer->GetPathName(),
+                   FString::FromInt(static_cast<int32>(Params.Flags)));
+            continue;
+        }
         if (FArrayProperty* ArrayProperty = CastField<FArrayProperty>(Property))
         {
-            const FPropertyParams* Inner = Index > 0 ? PropertyArray[Index - 1] : nullptr;
-            if (!Inner || Inner->Flags != EPropertyGenFlags::Byte)
-            {
-                UE_LOG(LogUObject, Error, TEXT("Array property %s of %s: its element must be a byte property described right before it"),
-                       Property->GetName(), Outer->GetPathName());
-                delete Property;
-                continue;
-            }
-            ArrayProperty->SetInner(static_cast<FByteProperty*>(NewProperty(*Inner)));
-            --Index;
+            ArrayProperty->SetInner(static_cast<FByteProperty*>(NewProperty(*Element)));
         }
         Outer->AddCppProperty(Property);
     }
@@ -164,6 +190,7 @@ void ConstructUPackage(UPackage*& OutPackage, const FPackageParams& Params)
         return;
     }
     OutPackage = Package;
+    Package->NoteCompleted();
     Package->SetPackageFlags(static_cast<EPackageFlags>(Params.PackageFlags));
     for (int32 Index = 0; Index < Params.NumSingletons; ++Index)
     {

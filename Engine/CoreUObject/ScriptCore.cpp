@@ -1,6 +1,6 @@
-#include "ArrayProperty.h"
+#include "ScriptCore.h"
+
 #include "Class.h"
-#include "CoreUObjectLog.h"
 #include "Function.h"
 #include "Memory.h"
 #include "Object.h"
@@ -8,26 +8,33 @@
 #include "Script.h"
 #include "ScriptVerifier.h"
 #include "Stack.h"
-#include "StrProperty.h"
 #include "UObjectGlobals.h"
 
-#include <array>
-#include <cstring>
+#include <utility>
 
 namespace
 {
-using FExprHandler = void (*)(FFrame& Stack, UObject* Context, void* const Result);
+// An unsigned integer stored little-endian at Bytes, whatever their alignment.
+template <typename T>
+T ReadLittleEndian(const uint8* Bytes)
+{
+    T Value = 0;
+    for (std::size_t Index = 0; Index < sizeof(T); ++Index)
+    {
+        Value = static_cast<T>(Value | (static_cast<T>(Bytes[Index]) << (8 * Index)));
+    }
+    return Value;
+}
 
 template <typename T>
 T ReadOperand(FFrame& Stack)
 {
-    T Value{};
     if (Stack.CodeEnd - Stack.Code < static_cast<std::ptrdiff_t>(sizeof(T)))
     {
         Stack.Error(TEXT("the code is truncated"));
-        return Value;
+        return T{};
     }
-    std::memcpy(&Value, Stack.Code, sizeof(T));
+    const T Value = ReadLittleEndian<T>(Stack.Code);
     Stack.Code += sizeof(T);
     return Value;
 }
@@ -127,6 +134,11 @@ void CallNative(FFrame& Stack, UObject* Context, void* const Result, bool bStati
     }
     const uint8* const CallEnd = CallStart + FScriptVerifier::ExpressionSize(Stack.Node, static_cast<int32>(CallStart - Stack.Node->Script.GetData()));
     UClass* Owner = Function->GetOwnerClass();
+    if (!Owner)
+    {
+        Stack.Error(FString::Printf(TEXT("%s belongs to no class"), Function->GetPathName()));
+        return;
+    }
     UObject* CallContext = bStatic ? Owner->GetDefaultObject() : Context;
     if (!bStatic && (!CallContext || !CallContext->IsA(Owner)))
     {
@@ -134,20 +146,7 @@ void CallNative(FFrame& Stack, UObject* Context, void* const Result, bool bStati
                                     Function->GetName(), Owner->GetName()));
         return;
     }
-    // A value nobody takes still needs a place to go.
-    FProperty* Return = Function->GetReturnProperty();
-    void* Discarded = nullptr;
-    if (!Result && Return)
-    {
-        Discarded = FMemory::Malloc(static_cast<std::size_t>(Return->GetSize()));
-        Return->InitializeValue(Discarded);
-    }
-    Function->Invoke(CallContext, Stack, Result ? Result : Discarded);
-    if (Discarded)
-    {
-        Return->DestroyValue(Discarded);
-        FMemory::Free(Discarded);
-    }
+    Function->Invoke(CallContext, Stack, Result);
     if (!Stack.HasError() && Stack.Code != CallEnd)
     {
         Stack.Error(FString::Printf(TEXT("the entry point of %s did not take exactly its arguments"), Function->GetName()));
@@ -174,14 +173,19 @@ void execUnicodeStringConst(FFrame& Stack, UObject*, void* const Result)
     }
     if (Result)
     {
-        // The code bytes need not be aligned for TCHAR: copy them out first.
-        TArray<TCHAR> Units;
+        // Read unit by unit straight into the text's storage: the code need not be aligned for TCHAR.
+        FString Text;
         if (Count > 0)
         {
-            Units.AddUninitialized(static_cast<int32>(Count));
-            std::memcpy(Units.GetData(), Stack.Code, Count * sizeof(TCHAR));
+            TArray<TCHAR>& Units = Text.GetCharArray();
+            Units.AddUninitialized(static_cast<int32>(Count) + 1);
+            for (uint32 Index = 0; Index < Count; ++Index)
+            {
+                Units[static_cast<int32>(Index)] = static_cast<TCHAR>(ReadLittleEndian<uint16>(Stack.Code + Index * 2));
+            }
+            Units[static_cast<int32>(Count)] = 0;
         }
-        *static_cast<FString*>(Result) = FString(static_cast<int32>(Count), Units.GetData());
+        *static_cast<FString*>(Result) = std::move(Text);
     }
     Stack.Code += Count * sizeof(TCHAR);
 }
@@ -233,8 +237,6 @@ constexpr std::array<FExprHandler, 256> MakeHandlerTable()
     return Table;
 }
 
-constexpr std::array<FExprHandler, 256> GNatives = MakeHandlerTable();
-
 // Runs the statements of verified code up to EX_Return, whose value goes to ReturnValue.
 void RunScript(FFrame& Stack, void* ReturnValue)
 {
@@ -254,24 +256,9 @@ void RunScript(FFrame& Stack, void* ReturnValue)
         Stack.Step(Stack.Object, nullptr);
     }
 }
-
-// The output parameters of a call, pointing into the caller's parameter block.
-TArray<FOutParmRec> MakeOutParms(UFunction* Function, void* Parms)
-{
-    TArray<FOutParmRec> OutParms;
-    for (FProperty* Property = Function->ChildProperties; Property && Property->HasAnyPropertyFlags(CPF_Parm); Property = Property->Next)
-    {
-        if (Property->HasAnyPropertyFlags(CPF_OutParm))
-        {
-            OutParms.Add(FOutParmRec{Property, Property->ContainerPtrToValuePtr<uint8>(Parms), nullptr});
-        }
-    }
-    for (int32 Index = 0; Index + 1 < OutParms.Num(); ++Index)
-    {
-        OutParms[Index].NextOutParm = &OutParms[Index + 1];
-    }
-    return OutParms;
 }
+
+constexpr std::array<FExprHandler, 256> GNatives = MakeHandlerTable();
 
 bool RunScriptFunction(UObject* Object, UFunction* Function, void* Parms, FOutParmRec* OutParms, void* ReturnValue)
 {
@@ -300,59 +287,4 @@ bool RunScriptFunction(UObject* Object, UFunction* Function, void* Parms, FOutPa
     }
     FMemory::Free(Locals);
     return !Stack.HasError();
-}
-}
-
-void FFrame::Step(UObject* Context, void* const Result)
-{
-    if (bError)
-    {
-        return;
-    }
-    if (!Code || Code >= CodeEnd)
-    {
-        Error(TEXT("the code ends in the middle of an expression"));
-        return;
-    }
-    const uint8 Token = *Code++;
-    GNatives[Token](*this, Context, Result);
-    if (Token != EX_LocalVariable)
-    {
-        // Only a variable has an address; a computed value is not the caller's storage.
-        MostRecentProperty = nullptr;
-        MostRecentPropertyAddress = nullptr;
-        MostRecentPropertyContainer = nullptr;
-    }
-}
-
-bool UObject::ProcessEvent(UFunction* Function, void* Parms)
-{
-    if (!Function)
-    {
-        UE_LOG(LogScript, Error, TEXT("ProcessEvent on %s: no function given"), GetPathName());
-        return false;
-    }
-    if (!Parms && Function->GetParmsSize() > 0)
-    {
-        UE_LOG(LogScript, Error, TEXT("ProcessEvent of %s: the function has parameters but no parameter block was given"), Function->GetPathName());
-        return false;
-    }
-    UClass* Owner = Function->GetOwnerClass();
-    if (Function->IsNative() && !Function->IsStatic() && Owner && !IsA(Owner))
-    {
-        UE_LOG(LogScript, Error, TEXT("ProcessEvent of %s: %s is not a %s"), Function->GetPathName(), GetPathName(), Owner->GetName());
-        return false;
-    }
-    TArray<FOutParmRec> OutParms = MakeOutParms(Function, Parms);
-    FOutParmRec* FirstOutParm = OutParms.Num() ? &OutParms[0] : nullptr;
-    FProperty* Return = Function->GetReturnProperty();
-    void* ReturnValue = Return ? Return->ContainerPtrToValuePtr(Parms) : nullptr;
-    if (!Function->IsNative())
-    {
-        return RunScriptFunction(this, Function, Parms, FirstOutParm, ReturnValue);
-    }
-    FFrame Stack(this, Function, Parms, nullptr, Function->ChildProperties);
-    Stack.OutParms = FirstOutParm;
-    Function->Invoke(this, Stack, ReturnValue);
-    return !Stack.HasError() && Function->GetNativeFunc();
 }

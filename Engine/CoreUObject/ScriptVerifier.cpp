@@ -244,6 +244,16 @@ private:
             Fail(FString::Printf(TEXT("%s is not a native function; only native functions can be called"), Callee->GetPathName()));
             return {};
         }
+        if (!Callee->GetOwnerClass())
+        {
+            Fail(FString::Printf(TEXT("%s belongs to no class; only functions of a class can be called"), Callee->GetPathName()));
+            return {};
+        }
+        if (!Callee->GetNativeFunc())
+        {
+            Fail(FString::Printf(TEXT("%s is bound to no native entry point"), Callee->GetPathName()));
+            return {};
+        }
         if (Callee->IsStatic() != bStatic)
         {
             Fail(FString::Printf(bStatic ? TEXT("%s is a member function, called as a static one") : TEXT("%s is a static function, called as a member one"),

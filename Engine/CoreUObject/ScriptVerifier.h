@@ -5,9 +5,9 @@
 class UFunction;
 
 // Checks script code before it runs: every opcode known, every operand inside the code,
-// every variable and object reference valid, every call bound to a native function of
-// the right kind with arguments of its parameters' kinds, the code ending with
-// EX_Return, its value and EX_EndOfScript.
+// every variable and object reference valid, every call made to a native function of a
+// class that is bound to an entry point, of the right kind and with arguments of its
+// parameters' kinds, the code ending with EX_Return, its value and EX_EndOfScript.
 class FScriptVerifier
 {
 public:

@@ -3,10 +3,33 @@
 #include "CoreUObjectLog.h"
 #include "Function.h"
 #include "Script.h"
+#include "ScriptCore.h"
 
 FFrame::FFrame(UObject* InObject, UFunction* InNode, void* InLocals, FFrame* InPreviousFrame, FProperty* InPropertyChainForCompiledIn)
     : Node(InNode), Object(InObject), Locals(static_cast<uint8*>(InLocals)), PreviousFrame(InPreviousFrame), PropertyChainForCompiledIn(InPropertyChainForCompiledIn)
 {
+}
+
+void FFrame::Step(UObject* Context, void* const Result)
+{
+    if (bError)
+    {
+        return;
+    }
+    if (!Code || Code >= CodeEnd)
+    {
+        Error(TEXT("the code ends in the middle of an expression"));
+        return;
+    }
+    const uint8 Token = *Code++;
+    GNatives[Token](*this, Context, Result);
+    if (Token != EX_LocalVariable)
+    {
+        // Only a variable has an address; a computed value is not the caller's storage.
+        MostRecentProperty = nullptr;
+        MostRecentPropertyAddress = nullptr;
+        MostRecentPropertyContainer = nullptr;
+    }
 }
 
 void FFrame::StepExplicitProperty(void* const Result, FProperty* Property)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GarbageCollection.h"
 #include "NameTypes.h"
 #include "ObjectMacros.h"
 
@@ -51,12 +52,7 @@ UClass* FindClass(const TCHAR* PackageName, const TCHAR* ClassName);
 // A function of the class (or of a super class) by name.
 UFunction* FindFunction(const UClass* Class, const TCHAR* FunctionName);
 
-// Destroys every object that the root set does not reach and returns how many. The root
-// set: rooted objects (UObject::AddToRoot), compiled-in class, function and package
-// objects, the transient package. A reached object reaches its class, its outer and what
-// its class's reference-reporting function reports; an outer keeps none of its inner
-// objects alive. Call it between script calls, never from inside one.
-int32 CollectGarbage();
+// CollectGarbage, the other end of an object's life, is declared in GarbageCollection.h.
 
 // The object system's start: makes every queued compiled-in class through its class
 // accessor, then constructs each through its class construction. Safe to call again;

@@ -6,6 +6,7 @@
 #include "HttpSettings.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace
@@ -52,39 +53,91 @@ bool SetOption(CURL* Handle, CURLoption Option, ValueType Value)
     return curl_easy_setopt(Handle, Option, Value) == CURLE_OK;
 }
 
-// The URL for the log: a userinfo part (RFC 3986, 3.2.1) may hold credentials.
-FString MaskUserInfo(const FString& URL)
+bool IsSchemeChar(TCHAR Char, bool bFirst)
 {
-    const int32 AuthorityStart = URL.Find(TEXT("://"));
-    if (AuthorityStart < 0)
+    const bool bLetter = (Char >= TEXT('A') && Char <= TEXT('Z')) || (Char >= TEXT('a') && Char <= TEXT('z'));
+    return bLetter || (!bFirst && ((Char >= TEXT('0') && Char <= TEXT('9')) || Char == TEXT('+') || Char == TEXT('-') || Char == TEXT('.')));
+}
+
+// Where the authority of a URL starts: after "scheme:" and its slashes (RFC 3986, 3), after a
+// leading "//", or at the start of a text that has neither.
+int32 FindAuthorityStart(const FString& URL)
+{
+    int32 Index = 0;
+    while (Index < URL.Len() && IsSchemeChar(URL[Index], Index == 0))
     {
-        return URL;
+        ++Index;
     }
-    const int32 HostStart = AuthorityStart + 3;
-    int32 AuthorityEnd = HostStart;
-    int32 At = -1;
-    for (; AuthorityEnd < URL.Len(); ++AuthorityEnd)
+    int32 Start = Index > 0 && Index < URL.Len() && URL[Index] == TEXT(':') ? Index + 1 : 0;
+    if (Start > 0 && (Start == URL.Len() || URL[Start] != TEXT('/')))
     {
-        const TCHAR Char = URL[AuthorityEnd];
-        if (Char == TEXT('/') || Char == TEXT('?') || Char == TEXT('#'))
-        {
-            break;
-        }
-        if (Char == TEXT('@'))
+        // "name:" without a slash is more likely "user:password@host" than a scheme.
+        Start = 0;
+    }
+    while (Start < URL.Len() && URL[Start] == TEXT('/'))
+    {
+        ++Start;
+    }
+    return Start;
+}
+
+bool EndsAuthority(TCHAR Char)
+{
+    return Char == TEXT('/') || Char == TEXT('?') || Char == TEXT('#');
+}
+
+// The URL as warnings show it: userinfo (RFC 3986, 3.2.1), query and fragment may hold
+// secrets and are masked, with or without a scheme; scheme, host and path stay.
+FString FormatURLForLog(const FString& URL)
+{
+    const int32 AuthorityStart = FindAuthorityStart(URL);
+    int32 AuthorityEnd = AuthorityStart;
+    int32 At = -1;
+    for (; AuthorityEnd < URL.Len() && !EndsAuthority(URL[AuthorityEnd]); ++AuthorityEnd)
+    {
+        if (URL[AuthorityEnd] == TEXT('@'))
         {
             At = AuthorityEnd;
         }
     }
-    if (At < 0)
+    int32 QueryStart = AuthorityEnd;
+    while (QueryStart < URL.Len() && URL[QueryStart] != TEXT('?') && URL[QueryStart] != TEXT('#'))
     {
-        return URL;
+        ++QueryStart;
     }
-    return URL.Left(HostStart) + TEXT("***") + URL.Mid(At);
+    FString Shown = At < 0 ? URL.Left(QueryStart) : URL.Left(AuthorityStart) + TEXT("***") + URL.Mid(At, QueryStart - At);
+    if (QueryStart < URL.Len())
+    {
+        Shown += URL[QueryStart];
+        Shown += TEXT("***");
+    }
+    return Shown;
 }
 
-// Empty when libcurl can use the URL, else the reason.
-FString CheckURL(const FString& URL)
+// Quoted for a warning, anything outside printable ASCII as <U+XXXX>: no forged log lines.
+FString QuoteForLog(const FString& Text)
 {
+    FString Quoted(TEXT("\""));
+    for (int32 Index = 0; Index < Text.Len(); ++Index)
+    {
+        const TCHAR Char = Text[Index];
+        if (Char >= 0x20 && Char < 0x7F)
+        {
+            Quoted += Char;
+            continue;
+        }
+        Quoted += TEXT("<U+");
+        Quoted.AppendHex(Char, 4);
+        Quoted += TEXT('>');
+    }
+    Quoted += TEXT('"');
+    return Quoted;
+}
+
+// Empty when libcurl can use the URL, else the reason; bOutSecure tells https.
+FString CheckURL(const FString& URL, bool& bOutSecure)
+{
+    bOutSecure = false;
     CURLU* Parsed = curl_url();
     FString Reason;
     const std::string Utf8 = URL.ToUtf8();
@@ -102,16 +155,52 @@ FString CheckURL(const FString& URL)
         {
             Reason = FString::Printf(TEXT("scheme %s is not supported"), FString::FromUtf8(SchemeText));
         }
+        bOutSecure = SchemeText == "https";
         curl_free(Scheme);
     }
     curl_url_cleanup(Parsed);
     return Reason;
 }
+
+// Empty when method and headers can go out as they are, else what is wrong: libcurl writes
+// them verbatim, so a line break in one would start a header line of its own.
+FString CheckVerbAndHeaders(const FString& Verb, const TArray<FHttpHeader>& Headers)
+{
+    if (!HttpHeaders::IsToken(Verb))
+    {
+        return FString::Printf(TEXT("the method %s is not a token (RFC 9110, 9.1)"), QuoteForLog(Verb));
+    }
+    for (const FHttpHeader& Header : Headers)
+    {
+        if (!HttpHeaders::IsToken(Header.Name))
+        {
+            return FString::Printf(TEXT("the header name %s is not a token (RFC 9110, 5.1)"), QuoteForLog(Header.Name));
+        }
+        // The value itself stays out of the log: it may be a credential.
+        const int32 Forbidden = HttpHeaders::FindForbiddenValueChar(Header.Value);
+        if (Forbidden >= 0)
+        {
+            const TCHAR* Name = Header.Value[Forbidden] == TEXT('\r') ? TEXT("CR") : Header.Value[Forbidden] == TEXT('\n') ? TEXT("LF") : TEXT("NUL");
+            return FString::Printf(TEXT("the value of header %s holds %s, which a field value must not (RFC 9110, 5.5)"), Header.Name, Name);
+        }
+    }
+    return FString();
 }
 
-DEFINE_LOG_CATEGORY(LogHttp)
+// Appends a line to a libcurl header list; on failure the list stays as it was (curl_slist_append).
+bool AppendHeaderLine(curl_slist*& List, const FString& Line)
+{
+    curl_slist* Appended = curl_slist_append(List, Line.ToUtf8().c_str());
+    if (!Appended)
+    {
+        return false;
+    }
+    List = Appended;
+    return true;
+}
+}
 
-FCurlHttpRequest::FCurlHttpRequest(FHttpManager& InManager) : Manager(InManager)
+FCurlHttpRequest::FCurlHttpRequest(const TWeakPtr<FHttpManager, ESPMode::ThreadSafe>& InManager) : Manager(InManager)
 {
 }
 
@@ -134,7 +223,7 @@ bool FCurlHttpRequest::CanChange() const
 {
     if (GetStatus() == EHttpRequestStatus::Processing)
     {
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s is processing and cannot be changed"), MaskUserInfo(URL));
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s is processing and cannot be changed"), FormatURLForLog(URL));
         return false;
     }
     return true;
@@ -204,7 +293,19 @@ bool FCurlHttpRequest::ProcessRequest()
 {
     if (GetStatus() == EHttpRequestStatus::Processing)
     {
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s is already processing"), MaskUserInfo(URL));
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s is already processing"), FormatURLForLog(URL));
+        return false;
+    }
+    // Refused at once, without completion: no tick would deliver one, and a retrying handler would keep shut-down busy.
+    const TSharedPtr<FHttpManager, ESPMode::ThreadSafe> StartingManager = Manager.Pin();
+    const TCHAR* Refusal = !StartingManager ? TEXT("the HTTP module that made it is no longer loaded")
+        : StartingManager->IsShuttingDown() ? TEXT("the HTTP module is shutting down")
+        : nullptr;
+    if (Refusal)
+    {
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FormatURLForLog(URL), Refusal);
+        Response.Reset();
+        Status.store(EHttpRequestStatus::Failed, std::memory_order_release);
         return false;
     }
     bCancelRequested.store(false, std::memory_order_release);
@@ -213,38 +314,52 @@ bool FCurlHttpRequest::ProcessRequest()
     ErrorBuffer[0] = '\0';
     Status.store(EHttpRequestStatus::Processing, std::memory_order_release);
 
-    const FString URLProblem = CheckURL(URL);
-    if (!URLProblem.IsEmpty())
+    const FString Problem = FindSetupProblem();
+    if (!Problem.IsEmpty())
     {
-        FailBeforeStart(URLProblem);
+        FailBeforeStart(*StartingManager, Problem);
         return false;
     }
-    if (!SetupEasyHandle())
+    if (!SetupEasyHandle(StartingManager->GetSettings()))
     {
-        FailBeforeStart(TEXT("libcurl could not set up the transfer"));
+        FailBeforeStart(*StartingManager, TEXT("libcurl could not set up the transfer"));
         return false;
     }
-    Manager.StartRequest(AsShared());
+    StartingManager->StartRequest(AsShared());
     return true;
 }
 
 void FCurlHttpRequest::CancelRequest()
 {
-    if (GetStatus() == EHttpRequestStatus::Processing)
+    if (GetStatus() != EHttpRequestStatus::Processing)
     {
-        bCancelRequested.store(true, std::memory_order_release);
-        Manager.WakeTransport();
+        return;
+    }
+    bCancelRequested.store(true, std::memory_order_release);
+    if (const TSharedPtr<FHttpManager, ESPMode::ThreadSafe> RunningManager = Manager.Pin())
+    {
+        RunningManager->WakeTransport();
+    }
+    else
+    {
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s cannot be cancelled: the HTTP module that made it is no longer loaded"), FormatURLForLog(URL));
     }
 }
 
-void FCurlHttpRequest::FailBeforeStart(const FString& Reason)
+FString FCurlHttpRequest::FindSetupProblem()
+{
+    const FString URLProblem = CheckURL(URL, bSecure);
+    return URLProblem.IsEmpty() ? CheckVerbAndHeaders(Verb, Headers) : URLProblem;
+}
+
+void FCurlHttpRequest::FailBeforeStart(FHttpManager& StartingManager, const FString& Reason)
 {
     FailureReason = Reason;
     ReleaseEasyHandle();
-    Manager.FinishLater(AsShared());
+    StartingManager.FinishLater(AsShared());
 }
 
-bool FCurlHttpRequest::SetupEasyHandle()
+bool FCurlHttpRequest::SetupEasyHandle(const FHttpSettings& Settings)
 {
     ReleaseEasyHandle();
     EasyHandle = curl_easy_init();
@@ -269,12 +384,11 @@ bool FCurlHttpRequest::SetupEasyHandle()
     {
         bOk = bOk && SetOption(EasyHandle, Option.Option, Option.Value);
     }
-    return bOk && ApplySettings() && ApplyVerbAndContent() && ApplyHeaders();
+    return bOk && ApplySettings(Settings) && ApplyVerbAndContent() && ApplyHeaders();
 }
 
-bool FCurlHttpRequest::ApplySettings()
+bool FCurlHttpRequest::ApplySettings(const FHttpSettings& Settings)
 {
-    const FHttpSettings& Settings = Manager.GetSettings();
     bool bOk = true;
     if (Settings.ConnectTimeoutSeconds > 0.0)
     {
@@ -284,6 +398,7 @@ bool FCurlHttpRequest::ApplySettings()
     // every byte count change and ends a transfer that stays still for the time-out.
     ActivityTimeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.0, Settings.ActivityTimeoutSeconds)));
     BytesMoved = -1;
+    bConnected = false;
     bInactive = false;
     bOk = bOk && SetOption(EasyHandle, CURLOPT_NOPROGRESS, 0L)
         && SetOption(EasyHandle, CURLOPT_XFERINFOFUNCTION, &FCurlHttpRequest::CheckProgress)
@@ -327,20 +442,20 @@ bool FCurlHttpRequest::ApplyVerbAndContent()
 
 bool FCurlHttpRequest::ApplyHeaders()
 {
+    bool bOk = true;
     for (const FHttpHeader& Header : Headers)
     {
         // "Name;" is libcurl's form for a header with an empty value; "Name:" would remove it.
-        const FString Line = Header.Value.IsEmpty() ? Header.Name + TEXT(";") : Header.Name + TEXT(": ") + Header.Value;
-        HeaderList = curl_slist_append(HeaderList, Line.ToUtf8().c_str());
+        bOk = bOk && AppendHeaderLine(HeaderList, Header.Value.IsEmpty() ? Header.Name + TEXT(";") : Header.Name + TEXT(": ") + Header.Value);
     }
     for (const TCHAR* Name : SuppressedDefaultHeaders)
     {
         if (HttpHeaders::Find(Headers, Name) < 0)
         {
-            HeaderList = curl_slist_append(HeaderList, (FString(Name) + TEXT(":")).ToUtf8().c_str());
+            bOk = bOk && AppendHeaderLine(HeaderList, FString(Name) + TEXT(":"));
         }
     }
-    return HeaderList && SetOption(EasyHandle, CURLOPT_HTTPHEADER, HeaderList);
+    return bOk && SetOption(EasyHandle, CURLOPT_HTTPHEADER, HeaderList);
 }
 
 void FCurlHttpRequest::ReleaseEasyHandle()
@@ -373,7 +488,7 @@ void FCurlHttpRequest::FinishRequest()
                 : bInactive ? FString(TEXT("no data moved within the activity time-out"))
                 : FString::FromUtf8(ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(CurlResult));
         }
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), MaskUserInfo(URL), Reason);
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FormatURLForLog(URL), Reason);
         Response.Reset();
     }
     ReleaseEasyHandle();
@@ -392,6 +507,20 @@ std::size_t FCurlHttpRequest::ReceiveContent(char* Buffer, std::size_t Size, std
     return static_cast<FCurlHttpRequest*>(UserData)->Response->AppendContent(Buffer, Size * Count) ? Size * Count : 0;
 }
 
+bool FCurlHttpRequest::IsConnected() const
+{
+    // A reused connection reports no connect times of its own, only the pre-transfer time.
+    for (const CURLINFO Info : {bSecure ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, CURLINFO_PRETRANSFER_TIME_T})
+    {
+        curl_off_t Microseconds = 0;
+        if (curl_easy_getinfo(EasyHandle, Info, &Microseconds) == CURLE_OK && Microseconds > 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 int FCurlHttpRequest::CheckProgress(void* UserData, curl_off_t DownloadTotal, curl_off_t DownloadNow, curl_off_t UploadTotal, curl_off_t UploadNow)
 {
     auto* Request = static_cast<FCurlHttpRequest*>(UserData);
@@ -401,7 +530,9 @@ int FCurlHttpRequest::CheckProgress(void* UserData, curl_off_t DownloadTotal, cu
     }
     const auto Now = std::chrono::steady_clock::now();
     const curl_off_t Moved = DownloadNow + UploadNow;
-    if (Moved != Request->BytesMoved)
+    // Bytes only move over an established connection.
+    Request->bConnected = Request->bConnected || Moved > 0 || Request->IsConnected();
+    if (Moved != Request->BytesMoved || !Request->bConnected)
     {
         Request->BytesMoved = Moved;
         Request->LastActivity = Now;

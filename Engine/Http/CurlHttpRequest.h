@@ -10,13 +10,16 @@
 
 class FCurlHttpResponse;
 class FHttpManager;
+struct FHttpSettings;
 
 // A request carried out by libcurl. The game thread sets it up and finishes it; between
-// ProcessRequest and completion only the transport thread drives its easy handle.
+// ProcessRequest and completion only the transport thread drives its easy handle. The request
+// observes the manager that made it without keeping it: a request used after the HTTP module
+// is unloaded fails with a warning.
 class FCurlHttpRequest : public IHttpRequest, public TSharedFromThis<FCurlHttpRequest, ESPMode::ThreadSafe>
 {
 public:
-    explicit FCurlHttpRequest(FHttpManager& InManager);
+    explicit FCurlHttpRequest(const TWeakPtr<FHttpManager, ESPMode::ThreadSafe>& InManager);
     ~FCurlHttpRequest() override;
 
     FString GetURL() const override { return URL; }
@@ -51,18 +54,22 @@ public:
 
 private:
     bool CanChange() const;
-    bool SetupEasyHandle();
+    // Empty when the request can go on the wire as it is set up, else what is wrong.
+    FString FindSetupProblem();
+    bool SetupEasyHandle(const FHttpSettings& Settings);
     bool ApplyVerbAndContent();
-    bool ApplySettings();
+    bool ApplySettings(const FHttpSettings& Settings);
     bool ApplyHeaders();
-    void FailBeforeStart(const FString& Reason);
+    void FailBeforeStart(FHttpManager& StartingManager, const FString& Reason);
     void ReleaseEasyHandle();
+    // Whether the connection, TLS included for https, is established.
+    bool IsConnected() const;
 
     static std::size_t ReceiveHeader(char* Buffer, std::size_t Size, std::size_t Count, void* UserData);
     static std::size_t ReceiveContent(char* Buffer, std::size_t Size, std::size_t Count, void* UserData);
     static int CheckProgress(void* UserData, curl_off_t DownloadTotal, curl_off_t DownloadNow, curl_off_t UploadTotal, curl_off_t UploadNow);
 
-    FHttpManager& Manager;
+    TWeakPtr<FHttpManager, ESPMode::ThreadSafe> Manager;
     FString URL;
     FString Verb = TEXT("GET");
     TArray<FHttpHeader> Headers;
@@ -76,10 +83,13 @@ private:
     curl_slist* HeaderList = nullptr;
     TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
     CURLcode CurlResult = CURLE_OK;
-    // Transport thread, for the activity time-out: bytes moved so far and when they last changed.
+    // Transport thread, for the activity time-out: bytes moved so far and when they last
+    // changed. The clock runs once the connection is up; until then the connect time-out rules.
     std::chrono::steady_clock::duration ActivityTimeout{};
     curl_off_t BytesMoved = -1;
     std::chrono::steady_clock::time_point LastActivity;
+    bool bSecure = false;
+    bool bConnected = false;
     bool bInactive = false;
     FString FailureReason;
     char ErrorBuffer[CURL_ERROR_SIZE] = {};

@@ -18,6 +18,7 @@ FHttpManager::FHttpManager(const FHttpSettings& InSettings)
 
 FHttpManager::~FHttpManager()
 {
+    bShuttingDown.store(true, std::memory_order_release);
     Transport->Stop();
     DeliverFinished(0.0);
     Transport.reset();
@@ -79,26 +80,36 @@ void FHttpManager::DeliverFinished(double WaitSeconds)
 void FHttpManager::Flush(double TimeLimitSeconds)
 {
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeLimitSeconds);
-    bool bCancelled = false;
     while (GetNumOutstandingRequests() > 0)
     {
-        if (!bCancelled && std::chrono::steady_clock::now() >= Deadline)
+        if (std::chrono::steady_clock::now() >= Deadline)
         {
-            std::vector<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> Outstanding;
-            {
-                std::lock_guard<std::mutex> Lock(Mutex);
-                for (const auto& Entry : Requests)
-                {
-                    Outstanding.push_back(Entry.second);
-                }
-            }
-            for (const auto& Request : Outstanding)
-            {
-                Request->CancelRequest();
-            }
-            bCancelled = true;
+            CancelOutstanding();
         }
         DeliverFinished(FlushWaitSeconds);
+    }
+}
+
+void FHttpManager::Shutdown(double GraceSeconds)
+{
+    bShuttingDown.store(true, std::memory_order_release);
+    Flush(GraceSeconds);
+}
+
+void FHttpManager::CancelOutstanding()
+{
+    std::vector<TSharedRef<FCurlHttpRequest, ESPMode::ThreadSafe>> Outstanding;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        for (const auto& Entry : Requests)
+        {
+            Outstanding.push_back(Entry.second);
+        }
+    }
+    // Outside the lock, as cancelling wakes the transport; cancelling a request twice is harmless.
+    for (const auto& Request : Outstanding)
+    {
+        Request->CancelRequest();
     }
 }
 

@@ -30,20 +30,22 @@ bool FHttpModule::IsAvailable()
 void FHttpModule::StartupModule()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    HttpManager = std::make_unique<FHttpManager>(FHttpSettings());
+    HttpManager = MakeShared<FHttpManager, ESPMode::ThreadSafe>(FHttpSettings());
     UE_LOG(LogHttp, Log, TEXT("Using libcurl %s"), FString::FromUtf8(curl_version()));
 }
 
 void FHttpModule::ShutdownModule()
 {
-    HttpManager->Flush(HttpManager->GetSettings().ShutdownGraceSeconds);
-    HttpManager.reset();
+    HttpManager->Shutdown(HttpManager->GetSettings().ShutdownGraceSeconds);
+    HttpManager.Reset();
     curl_global_cleanup();
 }
 
 FHttpRequestRef FHttpModule::CreateRequest()
 {
-    return MakeShared<FCurlHttpRequest, ESPMode::ThreadSafe>(*HttpManager);
+    // While the manager is destroyed, completion handlers that create requests get ones that
+    // fail at ProcessRequest.
+    return MakeShared<FCurlHttpRequest, ESPMode::ThreadSafe>(TWeakPtr<FHttpManager, ESPMode::ThreadSafe>(HttpManager));
 }
 
 const FHttpSettings& FHttpModule::GetSettings() const

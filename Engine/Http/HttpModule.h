@@ -3,8 +3,7 @@
 #include "HttpSettings.h"
 #include "IHttpRequest.h"
 #include "ModuleInterface.h"
-
-#include <memory>
+#include "SharedPointer.h"
 
 class FHttpManager;
 
@@ -20,17 +19,20 @@ public:
     static bool IsAvailable();
 
     void StartupModule() override;
-    // Lets requests in flight finish up to the shut-down grace time, then cancels them.
+    // Refuses new requests, lets those in flight finish up to the shut-down grace time, then
+    // cancels them.
     void ShutdownModule() override;
     bool SupportsDynamicReloading() override { return false; }
 
     // A new request, not yet started.
     FHttpRequestRef CreateRequest();
 
+    // Only while the module is loaded.
     FHttpManager& GetHttpManager() { return *HttpManager; }
     const FHttpSettings& GetSettings() const;
     void SetSettings(const FHttpSettings& InSettings);
 
 private:
-    std::unique_ptr<FHttpManager> HttpManager;
+    // The only strong reference: requests observe the manager, so that it ends with the module.
+    TSharedPtr<FHttpManager, ESPMode::ThreadSafe> HttpManager;
 };

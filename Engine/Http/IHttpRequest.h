@@ -41,7 +41,10 @@ public:
     virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
 
     // Hands the request to the HTTP module and returns at once; false when it could not
-    // start, in which case it completes as failed at the next tick.
+    // start, in which case it completes as failed at the next tick. A request whose HTTP
+    // module is shutting down or unloaded fails at once with a warning and without a
+    // completion call, since no tick of that module follows. The method must be a token and
+    // so must header names; header values must hold no CR, LF or NUL (RFC 9110, 5.5, 9.1).
     virtual bool ProcessRequest() = 0;
     // Ends a request in flight; it completes as failed.
     virtual void CancelRequest() = 0;

@@ -2,6 +2,7 @@
 
 #include "Guid.h"
 #include "StringConv.h"
+#include "TCHARToUTF8.h"
 
 #include <span>
 
@@ -44,24 +45,47 @@ const TCHAR* FindReplacement(TCHAR Char, std::span<const FHeaderEscape> Escapes)
     return nullptr;
 }
 
-// The text up to its first NUL, with each escaped character replaced.
-FString EscapeHeaderText(const FString& Text, std::span<const FHeaderEscape> Escapes)
+// A text for the header: its units up to the first NUL, each escaped character replaced.
+// It copies only when it replaces something; otherwise it points at the text itself, or
+// at a literal when that is empty, so a form's still empty fields are never pointed at.
+class FHeaderText
 {
-    FString Result;
-    const TCHAR* Run = *Text;
-    const TCHAR* Cursor = Run;
-    for (; *Cursor; ++Cursor)
+public:
+    FHeaderText(const FString& Text, std::span<const FHeaderEscape> Escapes)
+        : Units(*Text)
     {
-        if (const TCHAR* Replacement = FindReplacement(*Cursor, Escapes))
+        const TCHAR* Cursor = Units;
+        while (*Cursor && !FindReplacement(*Cursor, Escapes))
         {
-            Result.AppendChars(Run, static_cast<int32>(Cursor - Run));
-            Result.Append(Replacement);
-            Run = Cursor + 1;
+            ++Cursor;
         }
+        if (!*Cursor)
+        {
+            Units = Cursor == Units ? TEXT("") : Units;
+            return;
+        }
+        const TCHAR* Run = Units;
+        for (; *Cursor; ++Cursor)
+        {
+            if (const TCHAR* Replacement = FindReplacement(*Cursor, Escapes))
+            {
+                Escaped.AppendChars(Run, static_cast<int32>(Cursor - Run));
+                Escaped.Append(Replacement);
+                Run = Cursor + 1;
+            }
+        }
+        Escaped.AppendChars(Run, static_cast<int32>(Cursor - Run));
+        Units = *Escaped;
     }
-    Result.AppendChars(Run, static_cast<int32>(Cursor - Run));
-    return Result;
-}
+    UE_NONCOPYABLE(FHeaderText)
+
+    // Zero-terminated.
+    const TCHAR* Get() const { return Units; }
+
+private:
+    FString Escaped;
+    const TCHAR* Units;
+};
 
 int64 Utf8Size(const FString& Text)
 {
@@ -87,6 +111,10 @@ UHttpMultipartFormData::~UHttpMultipartFormData() = default;
 
 void UHttpMultipartFormData::AddFilePart(const FString& FieldName, const FString& FileName, const FString& ContentType, const TArray<uint8>& FileContent)
 {
+    // Taken before the boundary is made: any of the texts may be one of this form's own fields.
+    const FHeaderText HeaderFieldName(FieldName, NameEscapes);
+    const FHeaderText HeaderFileName(FileName, NameEscapes);
+    const FHeaderText HeaderContentType(ContentType, ValueEscapes);
     if (Boundary.IsEmpty())
     {
         FString Digits;
@@ -94,8 +122,7 @@ void UHttpMultipartFormData::AddFilePart(const FString& FieldName, const FString
         Boundary = BoundaryPrefix + Digits;
         ClosingDelimiter = TEXT("\r\n--") + Boundary + TEXT("--\r\n");
     }
-    FString Header = FString::Printf(PartHeaderFormat, Boundary, EscapeHeaderText(FieldName, NameEscapes),
-        EscapeHeaderText(FileName, NameEscapes), EscapeHeaderText(ContentType, ValueEscapes));
+    FString Header = FString::Printf(PartHeaderFormat, Boundary, HeaderFieldName.Get(), HeaderFileName.Get(), HeaderContentType.Get());
     Parts.Add(FMultipartPart{std::move(Header), FileContent});
 }
 

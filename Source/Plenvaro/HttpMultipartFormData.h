@@ -30,6 +30,8 @@ public:
     // "multipart/form-data; boundary=" and the boundary (empty before the first part).
     FString GetContentType() const;
 
+    // Read-only views of the fields, for tests and diagnostics. Only AddFilePart changes them; it may
+    // move the records behind GetParts(), so references to records do not outlive it.
     const FString& GetBoundary() const { return Boundary; }
     const FString& GetClosingDelimiter() const { return ClosingDelimiter; }
     const TArray<FMultipartPart>& GetParts() const { return Parts; }

@@ -1,5 +1,6 @@
-#include "Package.h"
 #include "PlenvaroReflection.h"
+
+#include "Package.h"
 #include "ReflectionCodeGen.h"
 
 using namespace UECodeGen_Private;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -110,4 +111,39 @@ TEST(TArray, DestroysElementsFirstToLastThenReleasesItsStorage)
     }
     EXPECT_EQ(FMemory::GetFreeCount(), FreesBeforeStorage + 1);
 }
+
+// Operations of zero elements on an array without storage: none may hand a null pointer
+// to memset or memcpy (the sanitizer build aborts on that), and none takes storage.
+struct FZeroCountCase
+{
+    const char* Name;
+    void (*Run)(TArray<uint8>& Array);
+};
+
+const FZeroCountCase ZeroCountCases[] = {
+    {"AddZeroed", [](TArray<uint8>& Array) { EXPECT_EQ(Array.AddZeroed(0), 0); }},
+    {"AddUninitialized", [](TArray<uint8>& Array) { EXPECT_EQ(Array.AddUninitialized(0), 0); }},
+    {"AppendNull", [](TArray<uint8>& Array) { Array.Append(nullptr, 0); }},
+    {"AppendEmptyArray", [](TArray<uint8>& Array) { Array.Append(TArray<uint8>()); }},
+    {"AppendItself", [](TArray<uint8>& Array) { Array.Append(Array); }},
+    {"ConstructFromNull", [](TArray<uint8>& Array) { Array = TArray<uint8>(nullptr, 0); }},
+    {"CopyAnEmptyArray", [](TArray<uint8>& Array) { const TArray<uint8> Empty; Array = Empty; }},
+    {"ReserveNothing", [](TArray<uint8>& Array) { Array.Reserve(0); }},
+    {"CompareWithAnEmptyArray", [](TArray<uint8>& Array) { EXPECT_EQ(Array, TArray<uint8>()); }},
+};
+
+class FZeroCount : public testing::TestWithParam<FZeroCountCase>
+{
+};
+
+TEST_P(FZeroCount, TakesNoStorageAndTouchesNoPointer)
+{
+    TArray<uint8> Array;
+    GetParam().Run(Array);
+    EXPECT_EQ(Array.Num(), 0);
+    EXPECT_FALSE(Array.HasStorage());
+}
+
+INSTANTIATE_TEST_SUITE_P(TArray, FZeroCount, testing::ValuesIn(ZeroCountCases),
+    [](const testing::TestParamInfo<FZeroCountCase>& Info) { return std::string(Info.param.Name); });
 }

@@ -1,6 +1,7 @@
 #include "StringConv.h"
 
 #include "Memory.h"
+#include "MemoryRecorder.h"
 #include "StringConvKernels.h"
 #include "UnrealString.h"
 
@@ -239,26 +240,67 @@ TEST(StringConv, MatchesTheReferenceOnLongText)
     ExpectConvertsLikeReference(std::u16string(300000, u'a'));
 }
 
-TEST(FTCHARToUTF8, UsesTheStackBufferUpTo127Bytes)
+// Sizes at the stack buffer's edge, in ASCII, where units and bytes are the same, and
+// with two-byte units, where 64 units give 127 bytes and the edge lies in bytes, not units.
+struct FThresholdCase
 {
-    struct FCase
-    {
-        int32 Bytes;
-        uint64 HeapBlocks;
-    };
-    for (const FCase Case : {FCase{0, 0}, FCase{127, 0}, FCase{128, 1}, FCase{1000, 1}})
-    {
-        const std::u16string Units(static_cast<std::size_t>(Case.Bytes), u'q');
-        const uint64 AllocationsBefore = FMemory::GetAllocationCount();
-        const uint64 FreesBefore = FMemory::GetFreeCount();
-        {
-            const FTCHARToUTF8 Converted(Units.c_str());
-            EXPECT_EQ(Converted.Length(), Case.Bytes);
-            EXPECT_EQ(FMemory::GetAllocationCount() - AllocationsBefore, Case.HeapBlocks) << Case.Bytes;
-        }
-        EXPECT_EQ(FMemory::GetFreeCount() - FreesBefore, Case.HeapBlocks) << Case.Bytes;
-    }
+    const char* Name;
+    std::u16string Units;
+    int64 Bytes;
+    bool bHeapBlock;
+};
+
+std::u16string EAcutesThenAscii(std::size_t Ascii)
+{
+    return std::u16string(63, u'\u00E9') + std::u16string(Ascii, u'q');
 }
+
+const FThresholdCase ThresholdCases[] = {
+    {"Empty", u"", 0, false},
+    {"Ascii127", std::u16string(127, u'q'), 127, false},
+    {"Ascii128", std::u16string(128, u'q'), 128, true},
+    {"Ascii1000", std::u16string(1000, u'q'), 1000, true},
+    {"TwoByte127In64Units", EAcutesThenAscii(1), 127, false},
+    {"TwoByte128In65Units", EAcutesThenAscii(2), 128, true},
+    {"TwoByte126In63Units", EAcutesThenAscii(0), 126, false},
+};
+
+class FConverterThreshold : public testing::TestWithParam<FThresholdCase>
+{
+};
+
+// Past the stack buffer the converter takes one heap block of exactly the converted length
+// and its zero byte, and gives it back when it ends.
+TEST_P(FConverterThreshold, UsesTheStackBufferUpTo127Bytes)
+{
+    const FThresholdCase& Case = GetParam();
+    const FBytes Expected = ReferenceUtf8(Case.Units);
+    ASSERT_EQ(static_cast<int64>(Expected.size()), Case.Bytes) << "the case itself";
+    const uint64 HeapBlocks = Case.bHeapBlock ? 1 : 0;
+    const uint64 AllocationsBefore = FMemory::GetAllocationCount();
+    const uint64 FreesBefore = FMemory::GetFreeCount();
+    const UTF8CHAR* Block = nullptr;
+    FMemoryRecorder Recorder;
+    {
+        const FTCHARToUTF8 Converted(Case.Units.c_str());
+        Block = Converted.Get();
+        ASSERT_TRUE(Converted.IsValid());
+        EXPECT_EQ(Converted.Length(), Case.Bytes);
+        EXPECT_EQ(FBytes(Converted.Get(), Converted.Get() + Converted.Length()), Expected);
+        EXPECT_EQ(Converted.Get()[Converted.Length()], 0);
+        EXPECT_EQ(FMemory::GetAllocationCount() - AllocationsBefore, HeapBlocks);
+    }
+    EXPECT_EQ(FMemory::GetFreeCount() - FreesBefore, HeapBlocks);
+    std::vector<FMemoryRecorder::FEvent> ExpectedEvents;
+    if (Case.bHeapBlock)
+    {
+        ExpectedEvents = {FMemoryRecorder::Malloc(Block, static_cast<std::size_t>(Case.Bytes) + 1), FMemoryRecorder::Free(Block)};
+    }
+    EXPECT_EQ(Recorder.GetEvents(), ExpectedEvents);
+}
+
+INSTANTIATE_TEST_SUITE_P(FTCHARToUTF8, FConverterThreshold, testing::ValuesIn(ThresholdCases),
+    [](const testing::TestParamInfo<FThresholdCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(FTCHARToUTF8, TakesAnEngineTextUpToItsFirstNul)
 {

@@ -1,8 +1,11 @@
 #include "UnrealString.h"
 
+#include "RepeatedText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 TEST(FString, StorageStates)
 {
@@ -90,3 +93,93 @@ TEST(FString, AppendIntWritesPlainDecimalDigits)
         EXPECT_EQ(Appended, TEXT("n=") + FString(Case.Digits));
     }
 }
+
+TEST(FString, FindStartsAtTheGivenIndexAndNeverPastTheEnd)
+{
+    struct FCase
+    {
+        const TCHAR* Text;
+        const TCHAR* Sub;
+        int32 StartIndex;
+        int32 Expected;
+    };
+    const FCase Cases[] = {
+        {TEXT("abcabc"), TEXT("bc"), 0, 1},
+        {TEXT("abcabc"), TEXT("bc"), 2, 4},
+        {TEXT("abcabc"), TEXT("bc"), -5, 1},
+        {TEXT("abcabc"), TEXT("bc"), 5, -1},
+        {TEXT("abcabc"), TEXT(""), 6, 6},
+        {TEXT(""), TEXT(""), 0, 0},
+        {TEXT("abc"), TEXT("abcd"), 0, -1},
+        // Start and length summed in 32 bits would wrap here.
+        {TEXT("abc"), TEXT("b"), MAX_int32, -1},
+        {TEXT("abc"), TEXT("bc"), MAX_int32 - 1, -1},
+    };
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(FString(Case.Text).Find(Case.Sub, Case.StartIndex), Case.Expected) << "start " << Case.StartIndex;
+    }
+}
+
+TEST(FString, ToUtf8GivesTheBytesUpToTheFirstNul)
+{
+    const TCHAR WithNul[] = {TEXT('a'), 0x00E9, 0, TEXT('b')};
+    const TCHAR LoneSurrogate[] = {0xD800, TEXT('x'), 0};
+    EXPECT_EQ(FString().ToUtf8(), "");
+    EXPECT_EQ(FString(TEXT("plain")).ToUtf8(), "plain");
+    EXPECT_EQ(FString(TEXT("\u00E9\u20AC\U0001F600")).ToUtf8(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(FString(4, WithNul).ToUtf8(), "a\xC3\xA9");
+    EXPECT_EQ(FString(LoneSurrogate).ToUtf8(), "?x");
+}
+
+// A text of Len units that the statement may count but never reads: its storage is
+// reserved and left untouched apart from the terminator, so it costs virtual memory only.
+FString UntouchedText(int32 Len)
+{
+    FString Text;
+    Text.GetCharArray().AddUninitialized(Len + 1);
+    Text[Len] = 0;
+    return Text;
+}
+
+// Counts that would wrap a signed 32-bit number are fatal, as an array that would grow
+// past MAX_int32 is, and the message carries the count summed without wrapping.
+struct FCountLimitCase
+{
+    const char* Name;
+    void (*Run)();
+    const char* Message;
+};
+
+const FCountLimitCase CountLimitCases[] = {
+    {"AppendingMaxInt32UnitsToNothing", [] { FString().AppendChars(TEXT("x"), MAX_int32); }, "invalid size of 2147483648"},
+    {"AppendingPastMaxInt32", [] { FString(TEXT("a")).AppendChars(TEXT("x"), MAX_int32 - 1); }, "invalid size of 2147483648"},
+    {"JoiningTwoHalves", [] {
+        const FString Half = UntouchedText(1 << 30);
+        const FString Joined = Half + Half;
+    }, "invalid size of 2147483649"},
+    {"JoiningALiteralInFront", [] {
+        const FString Text = UntouchedText(MAX_int32 - 1);
+        const FString Joined = TEXT("a") + Text;
+    }, "invalid size of 2147483648"},
+    // 2^31 units and then a NUL: one more than a signed 32-bit length can hold.
+    {"MeasuringPastMaxInt32", [] {
+        const FRepeatedText Text(TEXT('a'), 0, static_cast<int64>(MAX_int32) + 2);
+        if (Text.Get())
+        {
+            FString::Strlen(Text.Get());
+        }
+    }, "invalid size of 2147483648"},
+};
+
+class FStringCountLimitDeathTest : public testing::TestWithParam<FCountLimitCase>
+{
+};
+
+TEST_P(FStringCountLimitDeathTest, IsFatalInsteadOfWrapping)
+{
+    EXPECT_EXIT(GetParam().Run(), testing::ExitedWithCode(1), GetParam().Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(FString, FStringCountLimitDeathTest, testing::ValuesIn(CountLimitCases),
+    [](const testing::TestParamInfo<FCountLimitCase>& Info) { return std::string(Info.param.Name); });

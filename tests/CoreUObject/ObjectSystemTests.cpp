@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 class FObjectSystemTest : public testing::Test
@@ -70,6 +73,34 @@ TEST_F(FObjectSystemTest, EnginePackagesAreCompletedWithTheCompiledInFlag)
         EXPECT_EQ(Package->GetOuter(), nullptr);
         EXPECT_EQ(Package->GetPackageFlags(), PKG_CompiledIn);
         EXPECT_EQ(Package->GetClass(), UPackage::StaticClass());
+        EXPECT_EQ(Package->GetNumCompletions(), 1) << "completed once, however many classes depend on it";
+    }
+}
+
+// Class accessor and construction of records that must never be queued.
+bool GSkippedRecordRegistered = false;
+UClass* NoteSkippedRecordRegistered()
+{
+    GSkippedRecordRegistered = true;
+    return nullptr;
+}
+
+TEST_F(FObjectSystemTest, ClassRecordsWithoutANameAfterThePrefixLetterAreSkippedWithAnError)
+{
+    FClassRegistrationInfo Record;
+    const TCHAR* const Names[] = {nullptr, TEXT(""), TEXT("U")};
+    for (const TCHAR* Name : Names)
+    {
+        SCOPED_TRACE(Name ? FString(Name).ToUtf8() : "no name");
+        const FClassRegisterCompiledInInfo Info[] = {{&NoteSkippedRecordRegistered, &NoteSkippedRecordRegistered, Name, &Record, {}}};
+        const int32 NoticesBefore = GetCompiledInObjectNotices().Num();
+        FLogCapture Log;
+        RegisterCompiledInInfo(TEXT("/Script/CoreUObjectTests"), Info, 1, nullptr, 0, nullptr, 0);
+        ProcessNewlyLoadedUObjects();
+        EXPECT_EQ(Log.GetErrors(), std::vector<std::string>{"LogUObject: Error: Compiled-in class record 0 of package /Script/CoreUObjectTests skipped: "
+                                                            "its declared name has no name after the prefix letter"});
+        EXPECT_EQ(GetCompiledInObjectNotices().Num(), NoticesBefore) << "no notice for the package loader";
+        EXPECT_FALSE(GSkippedRecordRegistered) << "nothing queued";
     }
 }
 

@@ -1,13 +1,18 @@
+#include "Class.h"
 #include "Function.h"
 #include "LogCapture.h"
 #include "Package.h"
+#include "ParameterBlock.h"
 #include "Property.h"
+#include "ReflectionCodeGen.h"
 #include "Script.h"
+#include "Stack.h"
 #include "TestProbe.h"
 #include "UObjectGlobals.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -15,6 +20,37 @@ namespace
 std::vector<uint8> Bytes(const FScriptBuilder& Builder)
 {
     return std::vector<uint8>(Builder.GetCode().begin(), Builder.GetCode().end());
+}
+
+// Stands in for an entry point where one must never be reached.
+int32 GProbeEntryRuns = 0;
+DEFINE_FUNCTION(execProbeEntry)
+{
+    ++GProbeEntryRuns;
+    Stack.Finish();
+}
+
+UObject* TransientOuter() { return GetTransientPackage(); }
+UObject* ProbeClassOuter() { return UTestProbe::StaticClass(); }
+
+// A native function without parameters, built from a description the way a module's are
+// (and bound, when its outer is a class, to the entry registered under its name).
+UFunction* MakeNativeFunction(UObject* (*Outer)(), const char* Name, EFunctionFlags ExtraFlags)
+{
+    const UECodeGen_Private::FFunctionParams Params{Outer, nullptr, Name, nullptr, 0, 0, RF_Public | RF_Transient | RF_MarkAsNative,
+                                                    FUNC_Native | FUNC_Final | FUNC_Public | ExtraFlags, 0, 0};
+    UFunction* Function = nullptr;
+    UECodeGen_Private::ConstructUFunction(Function, Params);
+    return Function;
+}
+
+// A script whose one statement calls Callee, on self unless it is static.
+UFunction* BuildCallOf(UFunction* Callee)
+{
+    FScriptBuilder Builder;
+    Builder.Call(Callee).EndFunctionParms();
+    Builder.Return().Nothing().EndOfScript();
+    return Builder.Build(GetTransientPackage(), NAME_None);
 }
 
 class FScriptTest : public testing::Test
@@ -184,5 +220,90 @@ TEST_F(FScriptTest, DeclarationsAndCallsThatCannotBeMadeFailWithAnError)
     EXPECT_TRUE(Log.ContainsError("no parameter block was given"));
     EXPECT_FALSE(GetTransientPackage()->ProcessEvent(nullptr, nullptr));
     EXPECT_TRUE(Log.ContainsError("no function given"));
+}
+
+TEST_F(FScriptTest, NativeFunctionsOfNoClassAreRefusedOnEveryRoute)
+{
+    FLogCapture BindLog;
+    UFunction* Member = MakeNativeFunction(&TransientOuter, "Classless", FUNC_None);
+    UFunction* Static = MakeNativeFunction(&TransientOuter, "ClasslessStatic", FUNC_Static);
+    ASSERT_NE(Member, nullptr);
+    ASSERT_NE(Static, nullptr);
+    EXPECT_TRUE(BindLog.ContainsError("Failed to bind native function /Engine/Transient.Classless"));
+    // Bound all the same, so that only the missing class is left to refuse.
+    Member->SetNativeFunc(&execProbeEntry);
+    Static->SetNativeFunc(&execProbeEntry);
+    GProbeEntryRuns = 0;
+
+    struct FCase
+    {
+        const char* Label;
+        bool (*Attempt)(UFunction* Member, UFunction* Static);
+        const char* Error;
+    };
+    const FCase Cases[] = {
+        {"script member call", [](UFunction* M, UFunction*) { return BuildCallOf(M) != nullptr; }, "/Engine/Transient.Classless belongs to no class"},
+        {"script static call", [](UFunction*, UFunction* S) { return BuildCallOf(S) != nullptr; }, "/Engine/Transient.ClasslessStatic belongs to no class"},
+        {"script member call on an object",
+         [](UFunction* M, UFunction*) {
+             FScriptBuilder Builder;
+             Builder.Context().Self().Call(M).EndFunctionParms();
+             Builder.Return().Nothing().EndOfScript();
+             return Builder.Build(GetTransientPackage(), NAME_None) != nullptr;
+         },
+         "/Engine/Transient.Classless belongs to no class"},
+        {"parameter block of a static function", [](UFunction*, UFunction* S) { return FParameterBlock(S).Call(nullptr); },
+         "Cannot call /Engine/Transient.ClasslessStatic: it belongs to no class"},
+        {"parameter block of a member function", [](UFunction* M, UFunction*) { return FParameterBlock(M).Call(GetTransientPackage()); },
+         "ProcessEvent of /Engine/Transient.Classless: the native function belongs to no class"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FLogCapture Log;
+        EXPECT_FALSE(Case.Attempt(Member, Static));
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+    }
+
+    // Code that was verified with a callee of a class, then altered to call one of none.
+    UFunction* Owned = MakeNativeFunction(&ProbeClassOuter, "OwnedStatic", FUNC_Static);
+    ASSERT_NE(Owned, nullptr);
+    Owned->SetNativeFunc(&execProbeEntry);
+    UFunction* Script = BuildCallOf(Owned);
+    ASSERT_NE(Script, nullptr);
+    Script->ScriptObjectReferences[0] = Static;
+    FLogCapture Log;
+    EXPECT_FALSE(GetTransientPackage()->ProcessEvent(Script, nullptr));
+    EXPECT_TRUE(Log.ContainsError("/Engine/Transient.ClasslessStatic belongs to no class"));
+    EXPECT_EQ(GProbeEntryRuns, 0) << "no entry point ran";
+}
+
+TEST_F(FScriptTest, ACallOfAnUnboundNativeFunctionFailsWithExactlyItsOwnError)
+{
+    FLogCapture BindLog;
+    UFunction* Unbound = MakeNativeFunction(&ProbeClassOuter, "Unbound", FUNC_None);
+    ASSERT_NE(Unbound, nullptr);
+    EXPECT_TRUE(BindLog.ContainsError("Failed to bind native function /Script/CoreUObjectTests.TestProbe:Unbound"));
+    ASSERT_EQ(Unbound->GetNativeFunc(), nullptr);
+    UTestProbe* Probe = NewObject<UTestProbe>(GetTransientPackage());
+    const std::vector<std::string> Expected = {
+        "LogScript: Error: Script error in /Script/CoreUObjectTests.TestProbe:Unbound: cannot call "
+        "/Script/CoreUObjectTests.TestProbe:Unbound: it is bound to no native entry point"};
+    {
+        FLogCapture Log;
+        EXPECT_FALSE(Probe->ProcessEvent(Unbound, nullptr));
+        EXPECT_EQ(Log.GetErrors(), Expected);
+    }
+    {
+        FFrame Stack(Probe, Unbound, nullptr);
+        FLogCapture Log;
+        Unbound->Invoke(Probe, Stack, nullptr);
+        EXPECT_TRUE(Stack.HasError()) << "the frame fails, so that nothing runs on after the call";
+        EXPECT_EQ(Log.GetErrors(), Expected);
+    }
+    FLogCapture Log;
+    EXPECT_EQ(BuildCallOf(Unbound), nullptr) << "code that calls it is refused before it runs";
+    ASSERT_EQ(Log.GetErrors().size(), 1u);
+    EXPECT_TRUE(Log.ContainsError("/Script/CoreUObjectTests.TestProbe:Unbound is bound to no native entry point"));
 }
 }

@@ -3,13 +3,18 @@
 #include "HttpModule.h"
 #include "HttpTestEnvironment.h"
 #include "LogCapture.h"
+#include "LoopbackListener.h"
 #include "ModuleManager.h"
 #include "ReceivedRequest.h"
 #include "RequestOutcome.h"
+#include "TlsServer.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,8 +56,41 @@ FHttpRequestRef MakeRequest(const std::string& Url, const std::string& Verb, con
     return Request;
 }
 
+// Percent-encodes everything but letters and digits, for a URL inside a query.
+std::string PercentEncode(const std::string& Text)
+{
+    static const char* const HexDigits = "0123456789ABCDEF";
+    std::string Encoded;
+    for (const unsigned char Char : Text)
+    {
+        if (std::isalnum(Char))
+        {
+            Encoded.push_back(static_cast<char>(Char));
+        }
+        else
+        {
+            Encoded += {'%', HexDigits[Char >> 4], HexDigits[Char & 0xF]};
+        }
+    }
+    return Encoded;
+}
+
+bool Contains(const std::string& Text, const std::string& Fragment)
+{
+    return Text.find(Fragment) != std::string::npos;
+}
+
 class FHttpModuleTest : public FHttpTest
 {
+protected:
+    // Runs one request to its completion; returns the LogHttp warnings it caused.
+    static std::vector<std::string> RunAndCollectWarnings(IHttpRequest& Request, bool bExpectStarted = true)
+    {
+        FLogCapture Log;
+        EXPECT_EQ(Request.ProcessRequest(), bExpectStarted);
+        FlushRequests();
+        return Log.GetWarnings("LogHttp");
+    }
 };
 
 struct FWireCase
@@ -286,5 +324,296 @@ TEST_F(FHttpModuleTest, ShutdownLetsRequestsFinishThenCancelsTheRest)
     EXPECT_FALSE(FHttpModule::IsAvailable());
     // The next use loads the module again.
     EXPECT_EQ(FHttpModule::Get().GetHttpManager().GetNumOutstandingRequests(), 0);
+}
+
+struct FHeadCase
+{
+    const char* Label;
+    std::string Verb;
+    FHeaderList Headers;
+    // Empty when the request goes out as given; else the reason of its refusal.
+    std::string Refusal;
+};
+
+TEST_F(FHttpModuleTest, MethodsAndHeadersThatWouldBreakTheRequestHeadAreRefused)
+{
+    const std::vector<FHeadCase> Cases = {
+        {"every tchar in a name, tab and obs-text in values", "PATCH", {{"X-!#$%&'*+-.^_`|~09azAZ", "a\tb"}, {"X-Text", "caf\xC3\xA9"}, {"X-Empty", ""}}, ""},
+        {"CR LF in a value", "POST", {{"X-A", "1\r\nX-Injected: yes"}}, "the value of header X-A holds CR, which a field value must not (RFC 9110, 5.5)"},
+        {"LF alone in a value", "POST", {{"X-A", "1\nX-Injected: yes"}}, "the value of header X-A holds LF, which a field value must not (RFC 9110, 5.5)"},
+        {"NUL in a value", "POST", {{"X-A", std::string("1\0X-Injected", 12)}}, "the value of header X-A holds NUL, which a field value must not (RFC 9110, 5.5)"},
+        {"a whole header line as a name", "POST", {{"X-A: 1\r\nX-Injected", "yes"}}, "the header name \"X-A: 1<U+000D><U+000A>X-Injected\" is not a token (RFC 9110, 5.1)"},
+        {"space in a name", "GET", {{"X A", "1"}}, "the header name \"X A\" is not a token (RFC 9110, 5.1)"},
+        {"empty name", "GET", {{"", "1"}}, "the header name \"\" is not a token (RFC 9110, 5.1)"},
+        {"name outside ASCII", "GET", {{"X-\xC3\xA9", "1"}}, "the header name \"X-<U+00E9>\" is not a token (RFC 9110, 5.1)"},
+        {"a second request line in the method", "GET /x HTTP/1.1\r\nX-Injected: yes\r\nX", {}, "the method \"GET /x HTTP/1.1<U+000D><U+000A>X-Injected: yes<U+000D><U+000A>X\" is not a token (RFC 9110, 9.1)"},
+        {"empty method", "", {}, "the method \"\" is not a token (RFC 9110, 9.1)"},
+    };
+    for (const FHeadCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        Receiver().Clear();
+        const std::string Url = Receiver().Url("/head");
+        FHttpRequestRef Request = MakeRequest(Url, Case.Verb, Case.Headers, "body");
+        const auto Outcome = FRequestOutcome::Watch(*Request);
+        const std::vector<std::string> Warnings = RunAndCollectWarnings(*Request, Case.Refusal.empty());
+        EXPECT_EQ(Outcome->Calls, 1);
+        EXPECT_EQ(Outcome->bSucceeded, Case.Refusal.empty());
+        const auto Received = Receiver().FetchRequests();
+        if (Case.Refusal.empty())
+        {
+            EXPECT_TRUE(Warnings.empty());
+            ASSERT_EQ(Received.size(), 1u);
+            EXPECT_EQ(Received[0].Method, Case.Verb);
+            for (const auto& Header : Case.Headers)
+            {
+                EXPECT_EQ(Received[0].GetHeader(Header.first), Header.second) << Header.first;
+            }
+            continue;
+        }
+        EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+        EXPECT_EQ(Warnings, std::vector<std::string>{"LogHttp: Warning: Request to " + Url + " failed: " + Case.Refusal});
+        EXPECT_TRUE(Received.empty()) << Received.size() << " requests arrived";
+    }
+}
+
+struct FLoggedUrlCase
+{
+    std::string Url;
+    std::string Shown;
+};
+
+TEST_F(FHttpModuleTest, WarningsShowNeitherUserInfoNorQuery)
+{
+    const std::string Host = "127.0.0.1:" + std::to_string(FindClosedPort());
+    const std::vector<FLoggedUrlCase> Cases = {
+        {"http://uploader:s3cret@" + Host + "/x?token=s3cret#s3cret", "http://***@" + Host + "/x?***"},
+        {"uploader:s3cret@" + Host + "/x", "***@" + Host + "/x"},
+        {"//uploader:s3cret@" + Host + "/x", "//***@" + Host + "/x"},
+        {"http:/uploader:s3cret@" + Host + "/x", "http:/***@" + Host + "/x"},
+        {"http://uploader@s3cret@" + Host + "/x", "http://***@" + Host + "/x"},
+        {"https://" + Host + "/x?password=s3cret", "https://" + Host + "/x?***"},
+        {"http://" + Host + "?s3cret", "http://" + Host + "?***"},
+        {"http://" + Host + "/x#s3cret", "http://" + Host + "/x#***"},
+        {"http://" + Host + "/mail/a@b", "http://" + Host + "/mail/a@b"},
+    };
+    for (const FLoggedUrlCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Url);
+        FHttpRequestRef Request = MakeRequest(Case.Url, "GET", {}, "");
+        FLogCapture Log;
+        Request->ProcessRequest();
+        FlushRequests();
+        const auto Warnings = Log.GetWarnings("LogHttp");
+        ASSERT_EQ(Warnings.size(), 1u);
+        EXPECT_EQ(Warnings[0].rfind("LogHttp: Warning: Request to " + Case.Shown + " failed: ", 0), 0u) << Warnings[0];
+        EXPECT_FALSE(Contains(Warnings[0], "s3cret")) << Warnings[0];
+        EXPECT_FALSE(Contains(Warnings[0], "uploader")) << Warnings[0];
+    }
+}
+
+struct FHandlerRetryCase
+{
+    const char* Label;
+    // Ends the waiting for the first request: a flush with a short time limit, or unloading the module.
+    std::function<void()> Finish;
+    bool bExpectRetryStarted;
+};
+
+TEST_F(FHttpModuleTest, RequestsStartedByCompletionHandlersCannotHoldUpFlushOrShutdown)
+{
+    constexpr double TimeLimitSeconds = 0.3;
+    FHttpSettings Settings;
+    Settings.ShutdownGraceSeconds = TimeLimitSeconds;
+    Settings.ActivityTimeoutSeconds = 0.0;
+    const std::vector<FHandlerRetryCase> Cases = {
+        {"flush past its time limit", [] { FHttpModule::Get().GetHttpManager().Flush(TimeLimitSeconds); }, true},
+        {"module shut-down", [] { EXPECT_TRUE(FModuleManager::Get().UnloadModule(TEXT("HTTP"))); }, false},
+    };
+    for (const FHandlerRetryCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        ApplySettings(Settings);
+        const std::string Url = Receiver().Url("/__silent/retried");
+        FHttpRequestRef First = MakeRequest(Url, "POST", {}, "first");
+        FHttpRequestPtr Retry;
+        std::shared_ptr<FRequestOutcome> RetryOutcome;
+        bool bRetryStarted = false;
+        int FirstCalls = 0;
+        First->OnProcessRequestComplete().BindLambda([&](FHttpRequestPtr, FHttpResponsePtr, bool) {
+            ++FirstCalls;
+            Retry = MakeRequest(Url, "POST", {}, "retry");
+            RetryOutcome = FRequestOutcome::Watch(*Retry);
+            bRetryStarted = Retry->ProcessRequest();
+        });
+        FLogCapture Log;
+        ASSERT_TRUE(First->ProcessRequest());
+        Case.Finish();
+
+        EXPECT_EQ(FirstCalls, 1);
+        ASSERT_TRUE(Retry.IsValid());
+        EXPECT_EQ(bRetryStarted, Case.bExpectRetryStarted);
+        EXPECT_EQ(Retry->GetStatus(), EHttpRequestStatus::Failed);
+        // A refused request has no tick to complete at; one that started completes once.
+        EXPECT_EQ(RetryOutcome->Calls, Case.bExpectRetryStarted ? 1 : 0);
+        const auto Warnings = Log.GetWarnings("LogHttp");
+        ASSERT_EQ(Warnings.size(), 2u);
+        EXPECT_EQ(Warnings[1], "LogHttp: Warning: Request to " + Url + " failed: " +
+                                   (Case.bExpectRetryStarted ? "cancelled" : "the HTTP module is shutting down"));
+    }
+}
+
+TEST_F(FHttpModuleTest, RequestsUsedAfterTheModuleIsUnloadedFailWithAWarning)
+{
+    FHttpRequestRef NeverStarted = MakeRequest(Receiver().Url("/never"), "POST", {}, "x");
+    FHttpRequestRef Completed = MakeRequest(Receiver().Url("/completed"), "POST", {}, "x");
+    ASSERT_TRUE(Completed->ProcessRequest());
+    FlushRequests();
+    ASSERT_EQ(Completed->GetStatus(), EHttpRequestStatus::Succeeded);
+    ASSERT_TRUE(FModuleManager::Get().UnloadModule(TEXT("HTTP")));
+
+    for (const FHttpRequestRef& Request : {NeverStarted, Completed})
+    {
+        SCOPED_TRACE(Request->GetURL().ToUtf8());
+        const std::string Url = Receiver().Url("/after-unload");
+        FLogCapture Log;
+        Request->SetURL(FString::FromUtf8(Url));
+        Request->SetVerb(TEXT("PUT"));
+        Request->SetHeader(TEXT("X-After"), TEXT("1"));
+        Request->SetContentAsString(TEXT("after"));
+        EXPECT_EQ(Request->GetURL().ToUtf8(), Url);
+        EXPECT_EQ(Request->GetVerb().ToUtf8(), "PUT");
+        EXPECT_EQ(Request->GetHeader(TEXT("X-After")).ToUtf8(), "1");
+        const auto Outcome = FRequestOutcome::Watch(*Request);
+        EXPECT_FALSE(Request->ProcessRequest());
+        Request->CancelRequest();
+        EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+        EXPECT_FALSE(Request->GetResponse().IsValid());
+        EXPECT_EQ(Outcome->Calls, 0);
+        EXPECT_EQ(Log.GetWarnings("LogHttp"), std::vector<std::string>{"LogHttp: Warning: Request to " + Url + " failed: the HTTP module that made it is no longer loaded"});
+    }
+    const auto Received = Receiver().FetchRequests();
+    ASSERT_EQ(Received.size(), 1u);
+    EXPECT_EQ(Received[0].Path, "/completed");
+}
+
+struct FConnectCase
+{
+    const char* Label;
+    const char* Scheme;
+    bool bFillBacklog;
+    // libcurl's words for a connect phase that ran out of time.
+    const char* Reason;
+};
+
+TEST_F(FHttpModuleTest, TheConnectTimeOutRulesUntilTheConnectionIsUp)
+{
+    FHttpSettings Settings;
+    Settings.ConnectTimeoutSeconds = 1.0;
+    Settings.ActivityTimeoutSeconds = 0.1;
+    ApplySettings(Settings);
+    const FConnectCase Cases[] = {
+        {"TCP handshake that gets no answer", "http", true, "Timeout was reached"},
+        {"TLS handshake that gets no answer", "https", false, "SSL connection timeout"},
+    };
+    for (const FConnectCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FLoopbackListener Listener;
+        if (Case.bFillBacklog)
+        {
+            Listener.FillBacklog();
+        }
+        FHttpRequestRef Request = MakeRequest(std::string(Case.Scheme) + "://127.0.0.1:" + std::to_string(Listener.GetPort()) + "/x", "GET", {}, "");
+        const auto Outcome = FRequestOutcome::Watch(*Request);
+        const auto Warnings = RunAndCollectWarnings(*Request);
+        EXPECT_EQ(Outcome->Calls, 1);
+        EXPECT_FALSE(Outcome->bSucceeded);
+        ASSERT_EQ(Warnings.size(), 1u);
+        EXPECT_FALSE(Contains(Warnings[0], "activity")) << Warnings[0];
+        EXPECT_TRUE(Contains(Warnings[0], Case.Reason)) << Warnings[0];
+    }
+}
+
+TEST_F(FHttpModuleTest, TheActivityTimeOutEndsAStillTransferOnAReusedConnection)
+{
+    FHttpSettings Settings;
+    Settings.ActivityTimeoutSeconds = 0.2;
+    ApplySettings(Settings);
+    FHttpRequestRef First = MakeRequest(Receiver().Url("/first"), "GET", {}, "");
+    EXPECT_TRUE(RunAndCollectWarnings(*First).empty());
+    FHttpRequestRef Still = MakeRequest(Receiver().Url("/__silent/still"), "GET", {}, "");
+    const auto Warnings = RunAndCollectWarnings(*Still);
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_EQ(Warnings[0], "LogHttp: Warning: Request to " + Receiver().Url("/__silent/still") + " failed: no data moved within the activity time-out");
+    const auto Received = Receiver().FetchRequests();
+    ASSERT_EQ(Received.size(), 2u);
+    EXPECT_EQ(Received[0].PeerPort, Received[1].PeerPort) << "the second request went over the first one's connection";
+}
+
+TEST_F(FHttpModuleTest, HttpsToASelfSignedCertificateFails)
+{
+    FTlsServer Server;
+    if (!Server.IsRunning())
+    {
+        GTEST_SKIP() << "no TLS server: " << Server.GetProblem();
+    }
+    FHttpRequestRef Request = MakeRequest(Server.Url("/"), "GET", {}, "");
+    const auto Outcome = FRequestOutcome::Watch(*Request);
+    const auto Warnings = RunAndCollectWarnings(*Request);
+    EXPECT_EQ(Outcome->Calls, 1);
+    EXPECT_FALSE(Outcome->bSucceeded);
+    EXPECT_FALSE(Outcome->bHasResponse);
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_TRUE(Contains(Warnings[0], "SSL certificate problem: self-signed certificate")) << Warnings[0];
+}
+
+struct FRedirectCase
+{
+    const char* Label;
+    int32 MaxRedirects;
+    std::string Location;
+    // The response code when the request succeeds; 0 when it fails with ReasonFragment.
+    int32 ResponseCode;
+    std::string ReasonFragment;
+    std::vector<std::string> ExpectedPaths;
+};
+
+TEST_F(FHttpModuleTest, RedirectsAreFollowedOnlyWhenEnabledAndOnlyToHttpOrHttps)
+{
+    const auto RedirectPath = [](const std::string& Location) { return "/__redirect?to=" + PercentEncode(Location); };
+    const std::string Twice = RedirectPath("/target");
+    const std::vector<FRedirectCase> Cases = {
+        {"not followed by default", 0, "/target", 302, "", {RedirectPath("/target")}},
+        {"followed when enabled", 2, "/target", 200, "", {RedirectPath("/target"), "/target"}},
+        {"to an absolute http URL", 2, Receiver().Url("/absolute"), 200, "", {RedirectPath(Receiver().Url("/absolute")), "/absolute"}},
+        {"more redirects than allowed", 1, Twice, 0, "Maximum (1) redirects followed", {RedirectPath(Twice), Twice}},
+        {"to a file", 2, "file:///etc/hostname", 0, "file", {RedirectPath("file:///etc/hostname")}},
+        {"to ftp", 2, "ftp://127.0.0.1/x", 0, "ftp", {RedirectPath("ftp://127.0.0.1/x")}},
+    };
+    for (const FRedirectCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FHttpSettings Settings;
+        Settings.MaxRedirects = Case.MaxRedirects;
+        ApplySettings(Settings);
+        Receiver().Clear();
+        FHttpRequestRef Request = MakeRequest(Receiver().Url(RedirectPath(Case.Location)), "GET", {}, "");
+        const auto Outcome = FRequestOutcome::Watch(*Request);
+        const auto Warnings = RunAndCollectWarnings(*Request);
+        EXPECT_EQ(Outcome->bSucceeded, Case.ResponseCode != 0);
+        EXPECT_EQ(Outcome->ResponseCode, Case.ResponseCode);
+        if (Case.ResponseCode == 0)
+        {
+            ASSERT_EQ(Warnings.size(), 1u);
+            EXPECT_TRUE(Contains(Warnings[0], Case.ReasonFragment)) << Warnings[0];
+        }
+        std::vector<std::string> Paths;
+        for (const auto& Received : Receiver().FetchRequests())
+        {
+            Paths.push_back(Received.Path);
+        }
+        EXPECT_EQ(Paths, Case.ExpectedPaths);
+    }
 }
 }

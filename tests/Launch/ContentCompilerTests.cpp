@@ -14,7 +14,7 @@ namespace
 {
 const FGraphCommandLineValues Values = {{TEXT("UploadURL"), TEXT("http://127.0.0.1:1/up")}, {TEXT("Content"), TEXT("")}};
 
-class ContentCompilerTest : public ::testing::Test
+class FContentCompilerTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -94,6 +94,18 @@ const FBadContent BadContent[] = {
     {"text A = \"\\u12G4\"\n", "Bad.graph:1:11: \"\\u\" needs four hexadecimal digits, as in \\u00E9"},
     {"text A = \"\\u12\"\n", "Bad.graph:1:11: \"\\u\" needs four hexadecimal digits, as in \\u00E9"},
     {"text A = \"a\x01\"\n", "Bad.graph:1:12: control character U+0001 in a text; write it as an escape such as \\u0001"},
+    // A byte order mark starts a file without taking a column; anywhere else, it and every other
+    // character that shows nothing is named by its code point.
+    {"\xEF\xBB\xBF" "text A = @\n", "Bad.graph:1:10: unexpected character \"@\""},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF" "text A\n", "Bad.graph:1:1: unexpected character U+FEFF"},
+    {"\xEF\xBB\xBF\n\ntext A = \"x\"\xEF\xBB\xBF\n", "Bad.graph:3:13: unexpected character U+FEFF"},
+    {"\xC2\xA0text A\n", "Bad.graph:1:1: unexpected character U+00A0"},
+    {"text A = \xC2\x85\n", "Bad.graph:1:10: unexpected character U+0085"},
+    {"text A =\xE2\x80\x8B\"x\"\n", "Bad.graph:1:9: unexpected character U+200B"},
+    {"text A = \xE2\x80\xAE\"x\"\n", "Bad.graph:1:10: unexpected character U+202E"},
+    {"text A = \xF3\xA0\x80\x81\n", "Bad.graph:1:10: unexpected character U+E0001"},
+    {"text A = \x7F\n", "Bad.graph:1:10: unexpected character U+007F"},
+    {"text A = \"a\\\xC2\xA0\"\n", "Bad.graph:1:12: unknown escape \"\\\" followed by U+00A0; the escapes are \\uXXXX, \\r, \\n, \\t, \\\" and \\\\"},
     // Syntax.
     {"text\n", "Bad.graph:1:1: expected a statement (import, text, bytes, object, print, an assignment or a call), found \"text\""},
     {"text A = \n", "Bad.graph:1:10: expected a value (a text, $Name, a variable, a call or new ClassName), found the end of the line"},
@@ -135,7 +147,7 @@ const FBadContent BadContent[] = {
 };
 }
 
-TEST_F(ContentCompilerTest, BadContentIsNamedByLineAndColumn)
+TEST_F(FContentCompilerTest, BadContentIsNamedByLineAndColumn)
 {
     for (const FBadContent& Case : BadContent)
     {
@@ -143,7 +155,7 @@ TEST_F(ContentCompilerTest, BadContentIsNamedByLineAndColumn)
     }
 }
 
-TEST_F(ContentCompilerTest, TextEscapesGiveExactCodeUnits)
+TEST_F(FContentCompilerTest, TextEscapesGiveExactCodeUnits)
 {
     const std::vector<std::u16string> Printed = RunAndCollectPrints(
         "text T = \"\\u0000\\uD800x\\uDFFF\\r\\n\\t\\\"\\\\\xC3\xA9\xF0\x9F\x98\x80 \\u00e9\"  # comment\r\n"
@@ -152,7 +164,14 @@ TEST_F(ContentCompilerTest, TextEscapesGiveExactCodeUnits)
     EXPECT_EQ(Printed[0], std::u16string(u"\0\xD800x\xDFFF\r\n\t\"\\\u00E9\U0001F600 \u00E9", 14));
 }
 
-TEST_F(ContentCompilerTest, GraphCallsTheModuleByNameWithValuesFromTheCommandLine)
+TEST_F(FContentCompilerTest, ALeadingByteOrderMarkIsDropped)
+{
+    const std::vector<std::u16string> Printed = RunAndCollectPrints("\xEF\xBB\xBF" "text T = \"\xEF\xBB\xBF" "x\"\nprint T\n");
+    ASSERT_EQ(Printed.size(), 1u);
+    EXPECT_EQ(Printed[0], u"\uFEFFx") << "only the mark at the very start is dropped";
+}
+
+TEST_F(FContentCompilerTest, GraphCallsTheModuleByNameWithValuesFromTheCommandLine)
 {
     const std::vector<std::u16string> Printed = RunAndCollectPrints(
         "import /Script/Plenvaro\n"

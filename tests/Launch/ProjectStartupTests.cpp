@@ -12,7 +12,7 @@
 namespace
 {
 // Root/Game/Binaries/Linux is the executable's folder, so "../../../" is Root.
-class ProjectStartupTest : public ::testing::Test
+class FProjectStartupTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -65,7 +65,7 @@ protected:
 };
 }
 
-TEST_F(ProjectStartupTest, MatchingOrMissingProjectFileKeepsTheCompiledInName)
+TEST_F(FProjectStartupTest, MatchingOrMissingProjectFileKeepsTheCompiledInName)
 {
     for (const char* ProjectFile : {"", "Plenvaro.uproject", "/games/Plenvaro/Plenvaro.uproject", "C:\\Games\\Plenvaro\\plenvaro.uproject"})
     {
@@ -77,13 +77,13 @@ TEST_F(ProjectStartupTest, MatchingOrMissingProjectFileKeepsTheCompiledInName)
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(Temp.Path() / "Game/Binaries/Linux"));
 }
 
-TEST_F(ProjectStartupTest, ProjectFileOfAnotherNameStopsANonAgnosticGame)
+TEST_F(FProjectStartupTest, ProjectFileOfAnotherNameStopsANonAgnosticGame)
 {
     EXPECT_EQ(Fatal(Inputs("../../Other.uproject")), "Non-agnostic games cannot load projects on cooked platforms - expected [Plenvaro], found [Other]");
     EXPECT_EQ(std::u16string(Buffer), u"Plenvaro");
 }
 
-TEST_F(ProjectStartupTest, EmptyOrNoneProjectNameCannotBeSet)
+TEST_F(FProjectStartupTest, EmptyOrNoneProjectNameCannotBeSet)
 {
     for (const std::u16string& Name : {std::u16string(), std::u16string(u"None")})
     {
@@ -94,7 +94,7 @@ TEST_F(ProjectStartupTest, EmptyOrNoneProjectNameCannotBeSet)
     EXPECT_EQ(Fatal(Inputs("None.uproject", true)), "Could not set game name!");
 }
 
-TEST_F(ProjectStartupTest, AgnosticGameTakesTheProjectFileNameUpTo63Characters)
+TEST_F(FProjectStartupTest, AgnosticGameTakesTheProjectFileNameUpTo63Characters)
 {
     const FProjectPaths Paths = FProjectStartup::Settle(Inputs("dir/Other.uproject", true));
     EXPECT_EQ(Utf8(Paths.ProjectName), "Other");
@@ -107,14 +107,14 @@ TEST_F(ProjectStartupTest, AgnosticGameTakesTheProjectFileNameUpTo63Characters)
     EXPECT_EQ(Buffer[ProjectNameCapacity - 1], 0);
 }
 
-TEST_F(ProjectStartupTest, BaseDirectoryThatCannotBeEnteredIsFatal)
+TEST_F(FProjectStartupTest, BaseDirectoryThatCannotBeEnteredIsFatal)
 {
     FProjectStartupInputs StartupInputs = Inputs("");
     StartupInputs.BaseDir = FString::FromUtf8((Temp.Path() / "Missing/").string());
     EXPECT_EQ(Fatal(StartupInputs).rfind("Could not enter the base directory " + (Temp.Path() / "Missing/").string() + ": ", 0), 0u);
 }
 
-TEST_F(ProjectStartupTest, EngineDirectoryByTheBinariesRule)
+TEST_F(FProjectStartupTest, EngineDirectoryByTheBinariesRule)
 {
     struct FCase
     {

@@ -1,3 +1,4 @@
+#include "AllocatorCounts.h"
 #include "Class.h"
 #include "Function.h"
 #include "HttpMultipartFormData.h"
@@ -55,27 +56,33 @@ int32 CountLiveForms()
     return Count;
 }
 
+UHttpMultipartFormData* NewForm()
+{
+    return static_cast<UHttpMultipartFormData*>(StaticConstructObject_Internal(FormClass(), GetTransientPackage(), NAME_None, RF_NoFlags, nullptr));
+}
+
+// A parameter block of AddFilePart with its three texts and Content.
+void FillAddFilePart(FParameterBlock& Block, const TArray<uint8>& Content)
+{
+    *Block.Find<FString>(TEXT("FieldName")) = TEXT("file");
+    *Block.Find<FString>(TEXT("FileName")) = TEXT("a.csv");
+    *Block.Find<FString>(TEXT("ContentType")) = TEXT("text/csv");
+    *Block.Find<TArray<uint8>>(TEXT("FileContent")) = Content;
+}
+
+void AddPart(UHttpMultipartFormData* Form, const TArray<uint8>& Content)
+{
+    FParameterBlock Block(FormFunction(TEXT("AddFilePart")));
+    FillAddFilePart(Block, Content);
+    ASSERT_TRUE(Block.Call(Form));
+}
+
 class FReflectionCallTest : public testing::Test
 {
 protected:
     static void SetUpTestSuite() { ProcessNewlyLoadedUObjects(); }
     void SetUp() override { CollectGarbage(); }
     void TearDown() override { CollectGarbage(); }
-
-    static UHttpMultipartFormData* NewForm()
-    {
-        return static_cast<UHttpMultipartFormData*>(StaticConstructObject_Internal(FormClass(), GetTransientPackage(), NAME_None, RF_NoFlags, nullptr));
-    }
-
-    static void AddPart(UHttpMultipartFormData* Form, const TArray<uint8>& Content)
-    {
-        FParameterBlock Block(FormFunction(TEXT("AddFilePart")));
-        *Block.Find<FString>(TEXT("FieldName")) = TEXT("file");
-        *Block.Find<FString>(TEXT("FileName")) = TEXT("a.csv");
-        *Block.Find<FString>(TEXT("ContentType")) = TEXT("text/csv");
-        *Block.Find<TArray<uint8>>(TEXT("FileContent")) = Content;
-        ASSERT_TRUE(Block.Call(Form));
-    }
 };
 
 TEST_F(FReflectionCallTest, ParameterBlocksReachEveryFunction)
@@ -362,6 +369,228 @@ TEST_F(FReflectionCallTest, ParameterBlocksRefuseUnknownNamesAndKinds)
         FLogCapture Log;
         EXPECT_FALSE(Case.Attempt(Block));
         EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+    }
+}
+
+// The parameters of the one-call scripts below: the form to call on and the caller's
+// variable, laid out as the engine lays them out.
+template <typename TValue>
+struct TOneCallParms
+{
+    UObject* Form;
+    TValue Variable;
+};
+
+// A script over TOneCallParms<TValue> whose one statement Emit writes.
+template <typename TValue>
+UFunction* BuildOneCall(void (*Emit)(FScriptBuilder& Builder, int32 Form, int32 Variable))
+{
+    FScriptBuilder Builder;
+    const int32 Form = Builder.AddParameter(TEXT("Form"), EPropertyGenFlags::Object, CPF_None, FormClass());
+    const int32 Variable = Builder.AddParameter(TEXT("Variable"), TPropertyKindOf<TValue>::Value, CPF_OutParm);
+    Emit(Builder, Form, Variable);
+    Builder.Return().Nothing().EndOfScript();
+    UFunction* Script = Builder.Build(GetTransientPackage(), NAME_None);
+    EXPECT_EQ(Script ? Script->GetParmsSize() : 0, static_cast<int32>(sizeof(TOneCallParms<TValue>)));
+    return Script;
+}
+
+// The allocations of one call that takes Content as its array, by each route; everything
+// the call needs is made before counting.
+int64 AddFilePartNatively(const TArray<uint8>& Content)
+{
+    UHttpMultipartFormData* Form = NewForm();
+    const FString FieldName(TEXT("file"));
+    const FString FileName(TEXT("a.csv"));
+    const FString ContentType(TEXT("text/csv"));
+    return FAllocatorCounts::During([&] { Form->AddFilePart(FieldName, FileName, ContentType, Content); }).Allocations;
+}
+
+int64 AddFilePartThroughABlock(const TArray<uint8>& Content)
+{
+    UHttpMultipartFormData* Form = NewForm();
+    FParameterBlock Block(FormFunction(TEXT("AddFilePart")));
+    FillAddFilePart(Block, Content);
+    bool bCalled = false;
+    const int64 Allocations = FAllocatorCounts::During([&] { bCalled = Block.Call(Form); }).Allocations;
+    EXPECT_TRUE(bCalled);
+    return Allocations;
+}
+
+int64 AddFilePartFromBytecode(const TArray<uint8>& Content)
+{
+    UFunction* Script = BuildOneCall<TArray<uint8>>([](FScriptBuilder& B, int32 Form, int32 Variable) {
+        B.Context().LocalVariable(Form).Call(FormFunction(TEXT("AddFilePart")));
+        B.StringConst(FString(TEXT("file"))).StringConst(FString(TEXT("a.csv"))).StringConst(FString(TEXT("text/csv"))).LocalVariable(Variable);
+        B.EndFunctionParms();
+    });
+    TOneCallParms<TArray<uint8>> Parms{NewForm(), Content};
+    bool bCalled = false;
+    const int64 Allocations = FAllocatorCounts::During([&] { bCalled = GetTransientPackage()->ProcessEvent(Script, &Parms); }).Allocations;
+    EXPECT_TRUE(bCalled);
+    return Allocations;
+}
+
+UHttpMultipartFormData* NewFormWithAPart()
+{
+    UHttpMultipartFormData* Form = NewForm();
+    Form->AddFilePart(TEXT("file"), TEXT("a.csv"), TEXT("text/csv"), ToArray("x,y\n"));
+    return Form;
+}
+
+int64 BuildPayloadNatively(const TArray<uint8>& Content)
+{
+    UHttpMultipartFormData* Form = NewFormWithAPart();
+    TArray<uint8> OutBytes = Content;
+    return FAllocatorCounts::During([&] { Form->BuildPayload(OutBytes); }).Allocations;
+}
+
+int64 BuildPayloadThroughABlock(const TArray<uint8>& Content)
+{
+    UHttpMultipartFormData* Form = NewFormWithAPart();
+    FParameterBlock Block(FormFunction(TEXT("BuildPayload")));
+    *Block.Find<TArray<uint8>>(TEXT("OutBytes")) = Content;
+    bool bCalled = false;
+    const int64 Allocations = FAllocatorCounts::During([&] { bCalled = Block.Call(Form); }).Allocations;
+    EXPECT_TRUE(bCalled);
+    return Allocations;
+}
+
+int64 BuildPayloadFromBytecode(const TArray<uint8>& Content)
+{
+    UFunction* Script = BuildOneCall<TArray<uint8>>([](FScriptBuilder& B, int32 Form, int32 Variable) {
+        B.Context().LocalVariable(Form).Call(FormFunction(TEXT("BuildPayload"))).LocalVariable(Variable).EndFunctionParms();
+    });
+    TOneCallParms<TArray<uint8>> Parms{NewFormWithAPart(), Content};
+    bool bCalled = false;
+    const int64 Allocations = FAllocatorCounts::During([&] { bCalled = GetTransientPackage()->ProcessEvent(Script, &Parms); }).Allocations;
+    EXPECT_TRUE(bCalled);
+    return Allocations;
+}
+
+TEST_F(FReflectionCallTest, ByReferenceArraysAreTheCallersOwnStorageNotACopy)
+{
+    struct FCase
+    {
+        const char* Label;
+        int64 (*ThroughTheEngine)(const TArray<uint8>& Content);
+        int64 (*Natively)(const TArray<uint8>& Content);
+    };
+    const FCase Cases[] = {
+        {"FileContent through a parameter block", &AddFilePartThroughABlock, &AddFilePartNatively},
+        {"FileContent from bytecode", &AddFilePartFromBytecode, &AddFilePartNatively},
+        {"OutBytes through a parameter block", &BuildPayloadThroughABlock, &BuildPayloadNatively},
+        {"OutBytes from bytecode", &BuildPayloadFromBytecode, &BuildPayloadNatively},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        EXPECT_EQ(FAllocatorCounts::ExtraForALargeArray(Case.ThroughTheEngine), FAllocatorCounts::ExtraForALargeArray(Case.Natively))
+            << "a large array costs the call through the engine no allocation more than the native call";
+    }
+}
+
+// The frees of one call whose result goes into a slot that holds a previous value or none,
+// by each route; everything the call needs is made before counting.
+int64 GetContentTypeThroughABlock(bool bHoldingAValue)
+{
+    UHttpMultipartFormData* Form = NewForm();
+    FParameterBlock Block(FormFunction(TEXT("GetContentType")));
+    *Block.Find<FString>(TEXT("ReturnValue")) = bHoldingAValue ? FString(TEXT("a previous text")) : FString();
+    const int64 Frees = FAllocatorCounts::During([&] { Block.Call(Form); }).Frees;
+    EXPECT_EQ(*Block.Find<FString>(TEXT("ReturnValue")), Form->GetContentType());
+    return Frees;
+}
+
+int64 GetContentTypeFromBytecode(bool bHoldingAValue)
+{
+    UFunction* Script = BuildOneCall<FString>([](FScriptBuilder& B, int32 Form, int32 Variable) {
+        B.Let().LocalVariable(Variable).Context().LocalVariable(Form).Call(FormFunction(TEXT("GetContentType"))).EndFunctionParms();
+    });
+    UHttpMultipartFormData* Form = NewForm();
+    TOneCallParms<FString> Parms{Form, bHoldingAValue ? FString(TEXT("a previous text")) : FString()};
+    const int64 Frees = FAllocatorCounts::During([&] { GetTransientPackage()->ProcessEvent(Script, &Parms); }).Frees;
+    EXPECT_EQ(Parms.Variable, Form->GetContentType());
+    return Frees;
+}
+
+int64 ConvertStringToBytesThroughABlock(bool bHoldingAValue)
+{
+    FParameterBlock Block(UploaderFunction(TEXT("ConvertStringToBytes")));
+    *Block.Find<FString>(TEXT("InString")) = TEXT("\u00e9\u20ac");
+    *Block.Find<TArray<uint8>>(TEXT("ReturnValue")) = bHoldingAValue ? ToArray("previous bytes") : TArray<uint8>();
+    const int64 Frees = FAllocatorCounts::During([&] { Block.Call(nullptr); }).Frees;
+    EXPECT_EQ(*Block.Find<TArray<uint8>>(TEXT("ReturnValue")), ToArray("\xC3\xA9\xE2\x82\xAC"));
+    return Frees;
+}
+
+int64 ConvertStringToBytesFromBytecode(bool bHoldingAValue)
+{
+    UFunction* Script = BuildOneCall<TArray<uint8>>([](FScriptBuilder& B, int32, int32 Variable) {
+        B.Let().LocalVariable(Variable).Call(UploaderFunction(TEXT("ConvertStringToBytes"))).StringConst(FString(TEXT("\u00e9\u20ac"))).EndFunctionParms();
+    });
+    TOneCallParms<TArray<uint8>> Parms{nullptr, bHoldingAValue ? ToArray("previous bytes") : TArray<uint8>()};
+    const int64 Frees = FAllocatorCounts::During([&] { GetTransientPackage()->ProcessEvent(Script, &Parms); }).Frees;
+    EXPECT_EQ(Parms.Variable, ToArray("\xC3\xA9\xE2\x82\xAC"));
+    return Frees;
+}
+
+TEST_F(FReflectionCallTest, AResultSlotReleasesTheValueItHeld)
+{
+    struct FCase
+    {
+        const char* Label;
+        int64 (*FreesOfACall)(bool bHoldingAValue);
+    };
+    const FCase Cases[] = {
+        {"GetContentType through a parameter block", &GetContentTypeThroughABlock},
+        {"GetContentType from bytecode", &GetContentTypeFromBytecode},
+        {"ConvertStringToBytes through a parameter block", &ConvertStringToBytesThroughABlock},
+        {"ConvertStringToBytes from bytecode", &ConvertStringToBytesFromBytecode},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        // Once before counting, so that nothing made on first use is counted.
+        Case.FreesOfACall(false);
+        EXPECT_EQ(Case.FreesOfACall(true) - Case.FreesOfACall(false), 1) << "the previous value is released, once";
+    }
+}
+
+TEST_F(FReflectionCallTest, InvokeGivesAnEntryPointWithoutAResultSlotOneOfItsOwn)
+{
+    struct FCase
+    {
+        const char* Label;
+        UFunction* Function;
+        // The text parameter to fill, or nullptr.
+        const TCHAR* TextParameter;
+        // Whether the block's own return value is still empty.
+        bool (*ReturnValueUntouched)(const FParameterBlock& Block);
+    };
+    const FCase Cases[] = {
+        {"text result", FormFunction(TEXT("GetContentType")), nullptr,
+         [](const FParameterBlock& Block) { return !Block.Find<FString>(TEXT("ReturnValue"))->HasStorage(); }},
+        {"byte-array result", UploaderFunction(TEXT("ConvertStringToBytes")), TEXT("InString"),
+         [](const FParameterBlock& Block) { return !Block.Find<TArray<uint8>>(TEXT("ReturnValue"))->HasStorage(); }},
+    };
+    UHttpMultipartFormData* Form = NewForm();
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FParameterBlock Block(Case.Function);
+        if (Case.TextParameter)
+        {
+            *Block.Find<FString>(Case.TextParameter) = TEXT("\u00e9\u20ac");
+        }
+        FFrame Stack(Form, Case.Function, Block.GetData(), nullptr, Case.Function->ChildProperties);
+        FLogCapture Log;
+        const FAllocatorCounts Counts = FAllocatorCounts::During([&] { Case.Function->Invoke(Form, Stack, nullptr); });
+        EXPECT_FALSE(Stack.HasError());
+        EXPECT_TRUE(Log.GetErrors().empty()) << (Log.GetErrors().empty() ? "" : Log.GetErrors()[0]);
+        EXPECT_GT(Counts.Allocations, 0) << "the result was made";
+        EXPECT_EQ(Counts.Frees, Counts.Allocations) << "and released with the slot made for it";
+        EXPECT_TRUE(Case.ReturnValueUntouched(Block)) << "the block's return value is not that slot";
     }
 }
 }

@@ -138,6 +138,7 @@ TEST_F(FReflectionIdentityTest, RecordsAreFilledOnceAndEveryOperationReturnsTheS
     EXPECT_EQ(Z_Registration_Info_UPackage__Script_Plenvaro.InnerSingleton, nullptr) << "the package registration does nothing";
     EXPECT_EQ(Package->GetOuter(), nullptr);
     EXPECT_EQ(Package->GetPackageFlags(), PKG_CompiledIn);
+    EXPECT_EQ(Package->GetNumCompletions(), 1) << "the engine was asked to complete the package once";
     EXPECT_TRUE(Package->IsRooted());
 
     const UECodeGen_Private::FPackageParams& Description = PlenvaroReflection::PlenvaroPackageParams;

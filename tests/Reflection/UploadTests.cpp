@@ -1,6 +1,8 @@
+#include "AllocatorCounts.h"
 #include "Class.h"
 #include "Function.h"
 #include "HttpTestEnvironment.h"
+#include "HttpUploader.h"
 #include "Package.h"
 #include "ParameterBlock.h"
 #include "ReceivedRequest.h"
@@ -78,6 +80,53 @@ TEST_F(FUploadThroughReflectionTest, AParameterBlockSendsItsOwnArray)
     ASSERT_TRUE(Block.Call(nullptr));
     EXPECT_EQ(*Block.Find<TArray<uint8>>(TEXT("FileContent")), CsvBytes());
     ExpectOneCsvFile("block.csv", CsvContent);
+    CollectGarbage();
+}
+
+// Refused before any transfer starts, so that only the calling thread allocates.
+const TCHAR* const UnstartableUrl = TEXT("ftp://127.0.0.1/never.csv");
+
+// The allocations of one upload of Content, by each route; everything the call needs is
+// made before counting.
+int64 UploadNatively(const TArray<uint8>& Content)
+{
+    const FString URL(UnstartableUrl);
+    const FString FileName(TEXT("count.csv"));
+    return FAllocatorCounts::During([&] { UHttpUploader::UploadCSV(URL, FileName, Content); }).Allocations;
+}
+
+int64 UploadThroughABlock(const TArray<uint8>& Content)
+{
+    FParameterBlock Block(UploadCSVFunction());
+    *Block.Find<FString>(TEXT("URL")) = UnstartableUrl;
+    *Block.Find<FString>(TEXT("FileName")) = TEXT("count.csv");
+    *Block.Find<TArray<uint8>>(TEXT("FileContent")) = Content;
+    bool bCalled = false;
+    const int64 Allocations = FAllocatorCounts::During([&] { bCalled = Block.Call(nullptr); }).Allocations;
+    EXPECT_TRUE(bCalled);
+    return Allocations;
+}
+
+int64 UploadFromBytecode(const TArray<uint8>& Content)
+{
+    FScriptBuilder Builder;
+    const int32 Variable = Builder.AddParameter(TEXT("Content"), EPropertyGenFlags::Array, CPF_OutParm);
+    Builder.Call(UploadCSVFunction()).StringConst(FString(UnstartableUrl)).StringConst(FString(TEXT("count.csv"))).LocalVariable(Variable).EndFunctionParms();
+    Builder.Return().Nothing().EndOfScript();
+    UFunction* Script = Builder.Build(GetTransientPackage(), NAME_None);
+    TArray<uint8> Parms = Content;
+    bool bCalled = false;
+    const int64 Allocations = FAllocatorCounts::During([&] { bCalled = GetTransientPackage()->ProcessEvent(Script, &Parms); }).Allocations;
+    EXPECT_TRUE(bCalled);
+    return Allocations;
+}
+
+TEST_F(FUploadThroughReflectionTest, FileContentIsTheCallersOwnArrayNotACopy)
+{
+    const int64 Native = FAllocatorCounts::ExtraForALargeArray(&UploadNatively);
+    EXPECT_EQ(FAllocatorCounts::ExtraForALargeArray(&UploadThroughABlock), Native) << "through a parameter block";
+    EXPECT_EQ(FAllocatorCounts::ExtraForALargeArray(&UploadFromBytecode), Native) << "from bytecode";
+    FlushRequests();
     CollectGarbage();
 }
 }

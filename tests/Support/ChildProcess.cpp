@@ -3,6 +3,7 @@
 #include "ProcessResult.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,16 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace
 {
+// How often WaitOrKill looks whether the child has ended.
+constexpr std::chrono::milliseconds ReapInterval(5);
+
 // Program followed by Args, as the null-terminated list posix_spawnp takes; points into Storage.
 std::vector<char*> MakeArgv(const std::filesystem::path& Program, const std::vector<std::string>& Args, std::vector<std::string>& Storage)
 {
@@ -81,22 +86,49 @@ FChildProcess::~FChildProcess()
     }
 }
 
+bool FChildProcess::Reap(int Options)
+{
+    int Status = 0;
+    pid_t Waited;
+    while ((Waited = waitpid(Pid, &Status, Options)) < 0 && errno == EINTR)
+    {
+    }
+    if (Waited == 0)
+    {
+        return false;
+    }
+    ExitCode = Waited == Pid && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    Pid = -1;
+    return true;
+}
+
 int FChildProcess::Wait()
 {
     if (Pid > 0)
     {
-        int Status = 0;
-        pid_t Waited;
-        while ((Waited = waitpid(Pid, &Status, 0)) < 0 && errno == EINTR)
-        {
-        }
-        ExitCode = Waited == Pid && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-        Pid = -1;
+        Reap(0);
     }
     return ExitCode;
 }
 
-FProcessResult FChildProcess::Run(const std::filesystem::path& Program, const std::vector<std::string>& Args, const std::filesystem::path& WorkingDir)
+bool FChildProcess::WaitOrKill(double TimeLimitSeconds)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(TimeLimitSeconds);
+    while (Pid > 0 && !Reap(WNOHANG))
+    {
+        if (std::chrono::steady_clock::now() >= Deadline)
+        {
+            kill(Pid, SIGKILL);
+            Reap(0);
+            return true;
+        }
+        std::this_thread::sleep_for(ReapInterval);
+    }
+    return false;
+}
+
+FProcessResult FChildProcess::Run(const std::filesystem::path& Program, const std::vector<std::string>& Args, const std::filesystem::path& WorkingDir,
+                                  double TimeLimitSeconds)
 {
     std::string OutputPath = (std::filesystem::temp_directory_path() / "PlenvaroProcess.XXXXXX").string();
     const int OutputFd = mkostemp(OutputPath.data(), O_CLOEXEC);
@@ -107,8 +139,13 @@ FProcessResult FChildProcess::Run(const std::filesystem::path& Program, const st
     FChildProcess Child(Program, Args, WorkingDir, OutputFd, true);
     close(OutputFd);
     FProcessResult Result;
+    Result.bTimedOut = Child.WaitOrKill(TimeLimitSeconds);
     Result.ExitCode = Child.Wait();
     Result.Output = Child.IsStarted() ? ReadFile(OutputPath.c_str()) : Child.GetStartError();
+    if (Result.bTimedOut)
+    {
+        Result.Output += "\n(killed after " + std::to_string(TimeLimitSeconds) + " s)\n";
+    }
     std::remove(OutputPath.c_str());
     return Result;
 }

@@ -27,11 +27,21 @@ public:
     const std::string& GetStartError() const { return StartError; }
     // Waits for the end: the exit code, -1 when a signal ended the process or it never started.
     int Wait();
+    // Waits at most TimeLimitSeconds, then kills the process with SIGKILL and reaps it; true
+    // when it had to be killed.
+    bool WaitOrKill(double TimeLimitSeconds);
 
-    // Runs Program with Args from WorkingDir to its end.
-    static FProcessResult Run(const std::filesystem::path& Program, const std::vector<std::string>& Args, const std::filesystem::path& WorkingDir);
+    // Runs Program with Args from WorkingDir to its end, or kills it after TimeLimitSeconds.
+    static FProcessResult Run(const std::filesystem::path& Program, const std::vector<std::string>& Args, const std::filesystem::path& WorkingDir,
+                              double TimeLimitSeconds = DefaultTimeLimitSeconds);
+
+    // Far more than any run of the tests takes; a process still running then is stuck.
+    static constexpr double DefaultTimeLimitSeconds = 120.0;
 
 private:
+    // Takes the status of an ended process; false while it runs.
+    bool Reap(int Options);
+
     pid_t Pid = -1;
     int ExitCode = -1;
     std::string StartError;

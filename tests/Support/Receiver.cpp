@@ -1,14 +1,13 @@
 #include "Receiver.h"
 
 #include "ChildProcess.h"
+#include "ReadLine.h"
 #include "ReceivedRequest.h"
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -26,24 +25,7 @@ std::size_t AppendToString(char* Data, std::size_t Size, std::size_t Count, void
 // The first line the receiver prints: {"port": N}; 0 when none comes in time.
 int ReadPort(int Fd)
 {
-    std::string Line;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
-    while (Line.find('\n') == std::string::npos)
-    {
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now()).count();
-        pollfd Poll{Fd, POLLIN, 0};
-        if (Left <= 0 || poll(&Poll, 1, static_cast<int>(Left)) <= 0)
-        {
-            return 0;
-        }
-        char Buffer[256];
-        const ssize_t Count = read(Fd, Buffer, sizeof(Buffer));
-        if (Count <= 0)
-        {
-            return 0;
-        }
-        Line.append(Buffer, static_cast<std::size_t>(Count));
-    }
+    const std::string Line = ReadLineStartingWith(Fd, "{", StartTimeoutMs);
     const std::size_t Colon = Line.find(':');
     return Colon == std::string::npos ? 0 : std::atoi(Line.c_str() + Colon + 1);
 }

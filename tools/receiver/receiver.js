@@ -13,6 +13,7 @@
 //   /__reset...          resets the connection once the first body bytes arrive
 //   /__silent...         reads the request and never answers
 //   /__status/NNN        recorded, then answered with status NNN
+//   /__redirect?to=URL   recorded, then answered 302 with Location: URL (percent-decoded)
 //
 // Line format, one record after another, variable texts as hex of their bytes:
 //   request ID / method M / path P / peer CLIENTPORT / header NAME VALUEHEX / bodysize N / bodysha256 HEX /
@@ -123,6 +124,12 @@ function main() {
     req.on('end', async () => {
       const record = await store(req, Buffer.concat(chunks));
       if (req.url.startsWith('/__silent')) {
+        return;
+      }
+      if (req.url.startsWith('/__redirect?')) {
+        const target = new URLSearchParams(req.url.slice(req.url.indexOf('?') + 1)).get('to') ?? '/';
+        res.writeHead(302, { 'Location': target, 'Content-Type': 'application/json' });
+        res.end(JSON.stringify({ id: record.id }));
         return;
       }
       const status = /^\/__status\/(\d{3})$/.exec(req.url);

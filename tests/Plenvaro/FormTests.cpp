@@ -95,6 +95,13 @@ TEST(UHttpMultipartFormData, KeepsItsOwnCopyOfTheContent)
     EXPECT_FALSE(Form->GetParts()[1].Content.HasStorage());
 }
 
+// The header as the format lays it out, from the three texts as they stand in it.
+FString ExpectedHeader(const FString& Boundary, const FString& FieldName, const FString& FileName, const FString& ContentType)
+{
+    return TEXT("--") + Boundary + TEXT("\r\nContent-Disposition: form-data; name=\"") + FieldName + TEXT("\"; filename=\"") + FileName
+        + TEXT("\"\r\nContent-Type: ") + ContentType + TEXT("\r\n\r\n");
+}
+
 struct FHeaderCase
 {
     const char* Name;
@@ -154,9 +161,7 @@ TEST_P(FPartHeader, RendersFourLinesWithEscapedNames)
     Form->AddFilePart(Case.FieldName, Case.FileName, Case.ContentType, SomeBytes);
     const FString& Header = Form->GetParts()[0].Header;
 
-    const FString Expected = TEXT("--") + Form->GetBoundary() + TEXT("\r\nContent-Disposition: form-data; name=\"") + Case.HeaderFieldName
-        + TEXT("\"; filename=\"") + Case.HeaderFileName + TEXT("\"\r\nContent-Type: ") + Case.HeaderContentType + TEXT("\r\n\r\n");
-    EXPECT_EQ(Header, Expected);
+    EXPECT_EQ(Header, ExpectedHeader(Form->GetBoundary(), Case.HeaderFieldName, Case.HeaderFileName, Case.HeaderContentType));
     EXPECT_EQ(Header.Len(), 123 + Case.HeaderFieldName.Len() + Case.HeaderFileName.Len() + Case.HeaderContentType.Len());
 }
 
@@ -168,5 +173,78 @@ TEST(UHttpMultipartFormData, TheUploadPartHasA135CharacterHeaderPlusTheFileName)
     const FFormPtr Form = MakeForm();
     Form->AddFilePart(TEXT("file"), TEXT("scores.csv"), TEXT("text/csv"), SomeBytes);
     EXPECT_EQ(Form->GetParts()[0].Header.Len(), 135 + 10);
+}
+
+// How a text stands in the header: line breaks always, and quotes in the quoted names,
+// become their percent codes.
+FString AsInHeader(const FString& Text, bool bQuoted)
+{
+    FString Result;
+    for (int32 Index = 0; Index < Text.Len(); ++Index)
+    {
+        const TCHAR Char = Text[Index];
+        if (Char == TEXT('\r'))
+        {
+            Result += TEXT("%0D");
+        }
+        else if (Char == TEXT('\n'))
+        {
+            Result += TEXT("%0A");
+        }
+        else if (Char == TEXT('"') && bQuoted)
+        {
+            Result += TEXT("%22");
+        }
+        else
+        {
+            Result += Char;
+        }
+    }
+    return Result;
+}
+
+// Any argument may be one of the form's own fields. Each is taken as it was when the call
+// began: also on a new form, where the call makes the boundary and the closing delimiter
+// that were passed in empty, and while the part array grows under its records.
+TEST(UHttpMultipartFormData, TakesItsOwnFieldsAsTheyWereWhenTheCallBegan)
+{
+    const FFormPtr Form = MakeForm();
+    Form->AddFilePart(Form->GetBoundary(), Form->GetClosingDelimiter(), Form->GetBoundary(), SomeBytes);
+    const FString Boundary = Form->GetBoundary();
+    const FString Closing = Form->GetClosingDelimiter();
+    ASSERT_EQ(Boundary.Len(), 47);
+    ASSERT_EQ(Form->GetParts().Num(), 1);
+    EXPECT_EQ(Form->GetParts()[0].Header, ExpectedHeader(Boundary, FString(), FString(), FString()));
+
+    bool bGrew = false;
+    while (Form->GetParts().Num() < 8)
+    {
+        const int32 OldMax = Form->GetParts().Max();
+        const FString FirstHeader = Form->GetParts()[0].Header;
+        const TArray<uint8> LastContent = Form->GetParts().Last().Content;
+        Form->AddFilePart(Form->GetBoundary(), Form->GetParts()[0].Header, Form->GetClosingDelimiter(), Form->GetParts().Last().Content);
+        bGrew |= Form->GetParts().Max() != OldMax;
+        const FMultipartPart& Added = Form->GetParts().Last();
+        EXPECT_EQ(Added.Header, ExpectedHeader(Boundary, Boundary, AsInHeader(FirstHeader, true), AsInHeader(Closing, false)));
+        EXPECT_EQ(Added.Content, LastContent);
+    }
+    EXPECT_TRUE(bGrew) << "the part array never grew during a call";
+    EXPECT_EQ(Form->GetBoundary(), Boundary);
+    EXPECT_EQ(Form->GetClosingDelimiter(), Closing);
+}
+
+// Names that need no escaping go into the header without copies of their own, so adding
+// a part to a form that has its boundary releases no block.
+TEST(UHttpMultipartFormData, TakesNoCopiesOfNamesThatNeedNoEscaping)
+{
+    const FFormPtr Form = MakeForm();
+    Form->AddFilePart(TEXT("file"), TEXT("a.csv"), TEXT("text/csv"), SomeBytes);
+    const FString FieldName(TEXT("file"));
+    const FString FileName(TEXT("b \u00E9t\u00E9.csv"));
+    const FString ContentType(TEXT("text/csv; charset=utf-8"));
+    const uint64 FreesBefore = FMemory::GetFreeCount();
+    Form->AddFilePart(FieldName, FileName, ContentType, SomeBytes);
+    EXPECT_EQ(FMemory::GetFreeCount(), FreesBefore);
+    EXPECT_EQ(Form->GetParts()[1].Header, ExpectedHeader(Form->GetBoundary(), FieldName, FileName, ContentType));
 }
 }
