@@ -142,9 +142,5 @@ UClass* UHttpMultipartFormData::StaticClass()
 
 UClass* Z_Construct_UClass_UHttpMultipartFormData()
 {
-    if (!Z_Registration_Info_UClass_UHttpMultipartFormData.OuterSingleton)
-    {
-        ConstructUClass(Z_Registration_Info_UClass_UHttpMultipartFormData.OuterSingleton, PlenvaroReflection::HttpMultipartFormDataClassParams);
-    }
-    return Z_Registration_Info_UClass_UHttpMultipartFormData.OuterSingleton;
+    return PlenvaroReflection::ConstructOnce(Z_Registration_Info_UClass_UHttpMultipartFormData.OuterSingleton, PlenvaroReflection::HttpMultipartFormDataClassParams, &ConstructUClass);
 }

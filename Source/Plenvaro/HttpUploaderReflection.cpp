@@ -118,9 +118,5 @@ UClass* UHttpUploader::StaticClass()
 
 UClass* Z_Construct_UClass_UHttpUploader()
 {
-    if (!Z_Registration_Info_UClass_UHttpUploader.OuterSingleton)
-    {
-        ConstructUClass(Z_Registration_Info_UClass_UHttpUploader.OuterSingleton, PlenvaroReflection::HttpUploaderClassParams);
-    }
-    return Z_Registration_Info_UClass_UHttpUploader.OuterSingleton;
+    return PlenvaroReflection::ConstructOnce(Z_Registration_Info_UClass_UHttpUploader.OuterSingleton, PlenvaroReflection::HttpUploaderClassParams, &ConstructUClass);
 }

@@ -15,9 +15,6 @@ FPackageRegistrationInfo Z_Registration_Info_UPackage__Script_Plenvaro;
 
 UPackage* Z_Construct_UPackage__Script_Plenvaro()
 {
-    if (!Z_Registration_Info_UPackage__Script_Plenvaro.OuterSingleton)
-    {
-        ConstructUPackage(Z_Registration_Info_UPackage__Script_Plenvaro.OuterSingleton, PlenvaroReflection::PlenvaroPackageParams);
-    }
-    return Z_Registration_Info_UPackage__Script_Plenvaro.OuterSingleton;
+    return PlenvaroReflection::ConstructOnce(Z_Registration_Info_UPackage__Script_Plenvaro.OuterSingleton, PlenvaroReflection::PlenvaroPackageParams,
+                                             &ConstructUPackage);
 }

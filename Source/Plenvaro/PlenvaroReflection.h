@@ -56,14 +56,22 @@ constexpr UECodeGen_Private::FPropertyParams Element(const char* Name)
     return Param(Name, CPF_None, EPropertyGenFlags::Byte, 0);
 }
 
-// A function accessor's body: has the engine build the function into its slot once.
-inline UFunction* ConstructFunctionOnce(UFunction*& Slot, const UECodeGen_Private::FFunctionParams& Params)
+// The body of every construct-once operation (function accessors, class constructions,
+// the package construction): has the engine complete the object into its slot on the
+// first call, and returns the slot's content.
+template <typename TObject, typename TParams>
+TObject* ConstructOnce(TObject*& Slot, const TParams& Params, void (*Construct)(TObject*&, const TParams&))
 {
     if (!Slot)
     {
-        UECodeGen_Private::ConstructUFunction(Slot, Params);
+        Construct(Slot, Params);
     }
     return Slot;
+}
+
+inline UFunction* ConstructFunctionOnce(UFunction*& Slot, const UECodeGen_Private::FFunctionParams& Params)
+{
+    return ConstructOnce(Slot, Params, &UECodeGen_Private::ConstructUFunction);
 }
 
 // The constant descriptions, for code that checks what the module declares.
