@@ -4,6 +4,7 @@
 #include "Function.h"
 #include "GraphLexer.h"
 #include "GraphParser.h"
+#include "LogQuote.h"
 #include "Package.h"
 #include "ParameterBlock.h"
 #include "Property.h"
@@ -59,13 +60,13 @@ bool FContentGraph::Load(const std::filesystem::path& File, const FGraphCommandL
     std::ifstream Stream(File, std::ios::binary);
     if (!Stream.is_open())
     {
-        OutMessage = FString::Printf(TEXT("%s: the file cannot be opened"), FString::FromUtf8(File.string()));
+        OutMessage = FString::Printf(TEXT("%s: the file cannot be opened"), EscapeForLog(FString::FromUtf8(File.string())));
         return false;
     }
     const std::string Contents((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
     if (Stream.bad())
     {
-        OutMessage = FString::Printf(TEXT("%s: the file cannot be read"), FString::FromUtf8(File.string()));
+        OutMessage = FString::Printf(TEXT("%s: the file cannot be read"), EscapeForLog(FString::FromUtf8(File.string())));
         return false;
     }
     return LoadFromText(FString::FromUtf8(File.string()), Contents, Values, OutMessage);
@@ -86,7 +87,7 @@ bool FContentGraph::LoadFromText(const FString& InFileName, std::string_view Sou
     const FString PackageName = FString(TEXT("/Game/")) + Stem;
     if (FindPackage(*PackageName))
     {
-        OutMessage = FString::Printf(TEXT("%s: package %s is already taken by another content file"), InFileName, PackageName);
+        OutMessage = FString::Printf(TEXT("%s: package %s is already taken by another content file"), EscapeForLog(InFileName), QuoteForLog(PackageName));
         return false;
     }
     UPackage* NewPackage = CreatePackage(*PackageName);
@@ -107,14 +108,15 @@ bool FContentGraph::LoadFromText(const FString& InFileName, std::string_view Sou
 
 bool FContentGraph::Run()
 {
-    UE_LOG(LogContent, Display, TEXT("Running %s"), FileName);
+    UE_LOG(LogContent, Display, TEXT("Running %s"), EscapeForLog(FileName));
     const FParameterBlock Parms(Graph.Function);
     const bool bRan = Parms.Call(Package);
     for (const FGraphPrint& Print : Graph.Prints)
     {
         const FProperty* Property = ParameterAt(Graph.Function, Print.ParameterIndex);
-        UE_LOG(LogContent, Display, TEXT("%s:%s: %s = %s"), FileName, FString::FromInt(Print.Line), Print.VariableName,
-            DescribeValue(Property, Property->ContainerPtrToValuePtr(Parms.GetData())));
+        // The file leads as the location, the value runs to the end of the line: escaped in place.
+        UE_LOG(LogContent, Display, TEXT("%s:%s: %s = %s"), EscapeForLog(FileName), FString::FromInt(Print.Line), Print.VariableName,
+            EscapeForLog(DescribeValue(Property, Property->ContainerPtrToValuePtr(Parms.GetData()))));
     }
     return bRan;
 }

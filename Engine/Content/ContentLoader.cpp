@@ -1,13 +1,16 @@
 #include "ContentLoader.h"
 
+#include "LogQuote.h"
+
 #include <algorithm>
 #include <system_error>
 
 namespace
 {
+// A path that leads a message as its location.
 FString PathText(const std::filesystem::path& Path)
 {
-    return FString::FromUtf8(Path.string());
+    return EscapeForLog(FString::FromUtf8(Path.string()));
 }
 }
 

@@ -4,6 +4,7 @@
 #include "HttpLog.h"
 #include "HttpManager.h"
 #include "HttpSettings.h"
+#include "LogQuote.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -53,115 +54,6 @@ bool SetOption(CURL* Handle, CURLoption Option, ValueType Value)
     return curl_easy_setopt(Handle, Option, Value) == CURLE_OK;
 }
 
-bool IsSchemeChar(TCHAR Char, bool bFirst)
-{
-    const bool bLetter = (Char >= TEXT('A') && Char <= TEXT('Z')) || (Char >= TEXT('a') && Char <= TEXT('z'));
-    return bLetter || (!bFirst && ((Char >= TEXT('0') && Char <= TEXT('9')) || Char == TEXT('+') || Char == TEXT('-') || Char == TEXT('.')));
-}
-
-// Where the authority of a URL starts: after "scheme:" and its slashes (RFC 3986, 3), after a
-// leading "//", or at the start of a text that has neither.
-int32 FindAuthorityStart(const FString& URL)
-{
-    int32 Index = 0;
-    while (Index < URL.Len() && IsSchemeChar(URL[Index], Index == 0))
-    {
-        ++Index;
-    }
-    int32 Start = Index > 0 && Index < URL.Len() && URL[Index] == TEXT(':') ? Index + 1 : 0;
-    if (Start > 0 && (Start == URL.Len() || URL[Start] != TEXT('/')))
-    {
-        // "name:" without a slash is more likely "user:password@host" than a scheme.
-        Start = 0;
-    }
-    while (Start < URL.Len() && URL[Start] == TEXT('/'))
-    {
-        ++Start;
-    }
-    return Start;
-}
-
-bool EndsAuthority(TCHAR Char)
-{
-    return Char == TEXT('/') || Char == TEXT('?') || Char == TEXT('#');
-}
-
-// The URL as warnings show it: userinfo (RFC 3986, 3.2.1), query and fragment may hold
-// secrets and are masked, with or without a scheme; scheme, host and path stay.
-FString FormatURLForLog(const FString& URL)
-{
-    const int32 AuthorityStart = FindAuthorityStart(URL);
-    int32 AuthorityEnd = AuthorityStart;
-    int32 At = -1;
-    for (; AuthorityEnd < URL.Len() && !EndsAuthority(URL[AuthorityEnd]); ++AuthorityEnd)
-    {
-        if (URL[AuthorityEnd] == TEXT('@'))
-        {
-            At = AuthorityEnd;
-        }
-    }
-    int32 QueryStart = AuthorityEnd;
-    while (QueryStart < URL.Len() && URL[QueryStart] != TEXT('?') && URL[QueryStart] != TEXT('#'))
-    {
-        ++QueryStart;
-    }
-    FString Shown = At < 0 ? URL.Left(QueryStart) : URL.Left(AuthorityStart) + TEXT("***") + URL.Mid(At, QueryStart - At);
-    if (QueryStart < URL.Len())
-    {
-        Shown += URL[QueryStart];
-        Shown += TEXT("***");
-    }
-    return Shown;
-}
-
-// Quoted for a warning, anything outside printable ASCII as <U+XXXX>: no forged log lines.
-FString QuoteForLog(const FString& Text)
-{
-    FString Quoted(TEXT("\""));
-    for (int32 Index = 0; Index < Text.Len(); ++Index)
-    {
-        const TCHAR Char = Text[Index];
-        if (Char >= 0x20 && Char < 0x7F)
-        {
-            Quoted += Char;
-            continue;
-        }
-        Quoted += TEXT("<U+");
-        Quoted.AppendHex(Char, 4);
-        Quoted += TEXT('>');
-    }
-    Quoted += TEXT('"');
-    return Quoted;
-}
-
-// Empty when libcurl can use the URL, else the reason; bOutSecure tells https.
-FString CheckURL(const FString& URL, bool& bOutSecure)
-{
-    bOutSecure = false;
-    CURLU* Parsed = curl_url();
-    FString Reason;
-    const std::string Utf8 = URL.ToUtf8();
-    const CURLUcode Code = curl_url_set(Parsed, CURLUPART_URL, Utf8.c_str(), 0);
-    if (Code != CURLUE_OK)
-    {
-        Reason = FString::FromUtf8(curl_url_strerror(Code));
-    }
-    else
-    {
-        char* Scheme = nullptr;
-        curl_url_get(Parsed, CURLUPART_SCHEME, &Scheme, 0);
-        const std::string_view SchemeText = Scheme ? Scheme : "";
-        if (SchemeText != "http" && SchemeText != "https")
-        {
-            Reason = FString::Printf(TEXT("scheme %s is not supported"), FString::FromUtf8(SchemeText));
-        }
-        bOutSecure = SchemeText == "https";
-        curl_free(Scheme);
-    }
-    curl_url_cleanup(Parsed);
-    return Reason;
-}
-
 // Empty when method and headers can go out as they are, else what is wrong: libcurl writes
 // them verbatim, so a line break in one would start a header line of its own.
 FString CheckVerbAndHeaders(const FString& Verb, const TArray<FHttpHeader>& Headers)
@@ -181,7 +73,7 @@ FString CheckVerbAndHeaders(const FString& Verb, const TArray<FHttpHeader>& Head
         if (Forbidden >= 0)
         {
             const TCHAR* Name = Header.Value[Forbidden] == TEXT('\r') ? TEXT("CR") : Header.Value[Forbidden] == TEXT('\n') ? TEXT("LF") : TEXT("NUL");
-            return FString::Printf(TEXT("the value of header %s holds %s, which a field value must not (RFC 9110, 5.5)"), Header.Name, Name);
+            return FString::Printf(TEXT("the value of header %s holds %s, which a field value must not (RFC 9110, 5.5)"), QuoteForLog(Header.Name), Name);
         }
     }
     return FString();
@@ -223,7 +115,7 @@ bool FCurlHttpRequest::CanChange() const
 {
     if (GetStatus() == EHttpRequestStatus::Processing)
     {
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s is processing and cannot be changed"), FormatURLForLog(URL));
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s is processing and cannot be changed"), FHttpUrl::FormatForLog(URL));
         return false;
     }
     return true;
@@ -293,7 +185,7 @@ bool FCurlHttpRequest::ProcessRequest()
 {
     if (GetStatus() == EHttpRequestStatus::Processing)
     {
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s is already processing"), FormatURLForLog(URL));
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s is already processing"), FHttpUrl::FormatForLog(URL));
         return false;
     }
     // Refused at once, without completion: no tick would deliver one, and a retrying handler would keep shut-down busy.
@@ -303,7 +195,7 @@ bool FCurlHttpRequest::ProcessRequest()
         : nullptr;
     if (Refusal)
     {
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FormatURLForLog(URL), Refusal);
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FHttpUrl::FormatForLog(URL), Refusal);
         Response.Reset();
         Status.store(EHttpRequestStatus::Failed, std::memory_order_release);
         return false;
@@ -342,14 +234,14 @@ void FCurlHttpRequest::CancelRequest()
     }
     else
     {
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s cannot be cancelled: the HTTP module that made it is no longer loaded"), FormatURLForLog(URL));
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s cannot be cancelled: the HTTP module that made it is no longer loaded"), FHttpUrl::FormatForLog(URL));
     }
 }
 
 FString FCurlHttpRequest::FindSetupProblem()
 {
-    const FString URLProblem = CheckURL(URL, bSecure);
-    return URLProblem.IsEmpty() ? CheckVerbAndHeaders(Verb, Headers) : URLProblem;
+    FString URLProblem;
+    return ParsedURL.Parse(URL, URLProblem) ? CheckVerbAndHeaders(Verb, Headers) : URLProblem;
 }
 
 void FCurlHttpRequest::FailBeforeStart(FHttpManager& StartingManager, const FString& Reason)
@@ -368,8 +260,8 @@ bool FCurlHttpRequest::SetupEasyHandle(const FHttpSettings& Settings)
         return false;
     }
     Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(URL);
-    const std::string UrlUtf8 = URL.ToUtf8();
-    bool bOk = SetOption(EasyHandle, CURLOPT_URL, UrlUtf8.c_str())
+    bSecure = ParsedURL.IsSecure();
+    bool bOk = SetOption(EasyHandle, CURLOPT_CURLU, ParsedURL.GetHandle())
         && SetOption(EasyHandle, CURLOPT_PRIVATE, static_cast<void*>(this))
         && SetOption(EasyHandle, CURLOPT_ERRORBUFFER, ErrorBuffer)
         && SetOption(EasyHandle, CURLOPT_HEADERFUNCTION, &FCurlHttpRequest::ReceiveHeader)
@@ -486,9 +378,9 @@ void FCurlHttpRequest::FinishRequest()
         {
             Reason = bCancelled ? FString(TEXT("cancelled"))
                 : bInactive ? FString(TEXT("no data moved within the activity time-out"))
-                : FString::FromUtf8(ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(CurlResult));
+                : QuoteForLog(FString::FromUtf8(ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(CurlResult)));
         }
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FormatURLForLog(URL), Reason);
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FHttpUrl::FormatForLog(URL), Reason);
         Response.Reset();
     }
     ReleaseEasyHandle();

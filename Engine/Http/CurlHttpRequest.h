@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpHeader.h"
+#include "HttpUrl.h"
 #include "IHttpRequest.h"
 
 #include <curl/curl.h>
@@ -71,6 +72,8 @@ private:
 
     TWeakPtr<FHttpManager, ESPMode::ThreadSafe> Manager;
     FString URL;
+    // The URL as the transfer uses it, read at ProcessRequest.
+    FHttpUrl ParsedURL;
     FString Verb = TEXT("GET");
     TArray<FHttpHeader> Headers;
     TArray<uint8> Content;

@@ -7,6 +7,7 @@
 #include "HttpModule.h"
 #include "LaunchCommandLine.h"
 #include "LaunchLog.h"
+#include "LogQuote.h"
 #include "ModuleManager.h"
 #include "UObjectArray.h"
 #include "UObjectGlobals.h"
@@ -110,7 +111,7 @@ int32 FEngineLoop::PreInit(const TArray<FString>& Args)
     {
         if (!Graph.Run())
         {
-            UE_LOG(LogInit, Error, TEXT("%s could not be run"), Graph.GetFileName());
+            UE_LOG(LogInit, Error, TEXT("%s could not be run"), QuoteForLog(Graph.GetFileName()));
             Result = 1;
         }
     }

@@ -1,5 +1,7 @@
 #include "LaunchCommandLine.h"
 
+#include "LogQuote.h"
+
 namespace
 {
 struct FOptionDefinition
@@ -29,7 +31,7 @@ int32 FindOption(const FString& Name)
 
 FString ArgumentError(int32 ArgIndex, const FString& Arg, const FString& What)
 {
-    return FString::Printf(TEXT("Command line: argument %s \"%s\": %s"), FString::FromInt(ArgIndex + 1), Arg, What);
+    return FString::Printf(TEXT("Command line: argument %s %s: %s"), FString::FromInt(ArgIndex + 1), QuoteForLog(Arg), What);
 }
 }
 

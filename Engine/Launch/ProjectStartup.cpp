@@ -2,6 +2,7 @@
 
 #include "CoreGlobals.h"
 #include "LaunchLog.h"
+#include "LogQuote.h"
 
 #include <filesystem>
 #include <system_error>
@@ -43,7 +44,7 @@ FProjectPaths FProjectStartup::Settle(const FProjectStartupInputs& Inputs)
         else if (!FileProjectName.EqualsIgnoreCase(FString(Buffer)))
         {
             UE_LOG(LogInit, Fatal, TEXT("Non-agnostic games cannot load projects on cooked platforms - expected [%s], found [%s]"),
-                Buffer, FileProjectName);
+                Buffer, EscapeForLog(FileProjectName));
         }
     }
     const FString ProjectName(Buffer);
@@ -56,7 +57,7 @@ FProjectPaths FProjectStartup::Settle(const FProjectStartupInputs& Inputs)
     std::filesystem::current_path(std::filesystem::path(Inputs.BaseDir.ToUtf8()), Error);
     if (Error)
     {
-        UE_LOG(LogInit, Fatal, TEXT("Could not enter the base directory %s: %s"), Inputs.BaseDir, FString::FromUtf8(Error.message()));
+        UE_LOG(LogInit, Fatal, TEXT("Could not enter the base directory %s: %s"), QuoteForLog(Inputs.BaseDir), FString::FromUtf8(Error.message()));
     }
 
     FProjectPaths Paths;
@@ -65,7 +66,7 @@ FProjectPaths FProjectStartup::Settle(const FProjectStartupInputs& Inputs)
     Paths.EngineDir = ChooseEngineDir(Inputs.ForeignEngineDir);
     Paths.ProjectDir = FString::Printf(TEXT("../../../%s/"), ProjectName);
     UE_LOG(LogInit, Display, TEXT("Project: %s"), ProjectName);
-    UE_LOG(LogInit, Display, TEXT("Base directory: %s"), Paths.BaseDir);
+    UE_LOG(LogInit, Display, TEXT("Base directory: %s"), EscapeForLog(Paths.BaseDir));
     UE_LOG(LogInit, Display, TEXT("Engine directory: %s"), Paths.EngineDir);
     UE_LOG(LogInit, Display, TEXT("Project directory: %s"), Paths.ProjectDir);
     return Paths;

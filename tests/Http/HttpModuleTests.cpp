@@ -186,6 +186,8 @@ struct FFailureCase
     std::string Url;
     std::size_t ContentSize;
     bool bExpectStarted;
+    // The URL as the warning shows it.
+    std::string Shown;
 };
 
 TEST_F(FHttpModuleTest, FailuresCompleteAsFailedWithAWarning)
@@ -195,12 +197,12 @@ TEST_F(FHttpModuleTest, FailuresCompleteAsFailedWithAWarning)
     ApplySettings(Settings);
     const std::string ClosedUrl = "http://127.0.0.1:" + std::to_string(FindClosedPort()) + "/closed";
     const std::vector<FFailureCase> Cases = {
-        {"nobody listens", ClosedUrl, 10, true},
-        {"scheme the transport refuses", "ftp://127.0.0.1/file.csv", 10, false},
-        {"not a URL", "not a url", 10, false},
-        {"empty URL", "", 10, false},
-        {"reset in the middle of the body", Receiver().Url("/__reset"), 4 * 1024 * 1024, true},
-        {"server that never answers", Receiver().Url("/__silent"), 10, true},
+        {"nobody listens", ClosedUrl, 10, true, Logged(ClosedUrl)},
+        {"scheme the transport refuses", "ftp://127.0.0.1/file.csv", 10, false, Logged("ftp://127.0.0.1/file.csv")},
+        {"not a URL", "not a url", 10, false, "<unparsable URL>"},
+        {"empty URL", "", 10, false, "<unparsable URL>"},
+        {"reset in the middle of the body", Receiver().Url("/__reset"), 4 * 1024 * 1024, true, Logged(Receiver().Url("/__reset"))},
+        {"server that never answers", Receiver().Url("/__silent"), 10, true, Logged(Receiver().Url("/__silent"))},
     };
     for (const FFailureCase& Case : Cases)
     {
@@ -219,7 +221,7 @@ TEST_F(FHttpModuleTest, FailuresCompleteAsFailedWithAWarning)
         EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
         const auto Warnings = Log.GetWarnings("LogHttp");
         ASSERT_EQ(Warnings.size(), 1u);
-        EXPECT_EQ(Warnings[0].rfind("LogHttp: Warning: Request to " + Case.Url + " failed: ", 0), 0u) << Warnings[0];
+        EXPECT_EQ(Warnings[0].rfind("LogHttp: Warning: Request to " + Case.Shown + " failed: ", 0), 0u) << Warnings[0];
     }
 }
 
@@ -339,9 +341,9 @@ TEST_F(FHttpModuleTest, MethodsAndHeadersThatWouldBreakTheRequestHeadAreRefused)
 {
     const std::vector<FHeadCase> Cases = {
         {"every tchar in a name, tab and obs-text in values", "PATCH", {{"X-!#$%&'*+-.^_`|~09azAZ", "a\tb"}, {"X-Text", "caf\xC3\xA9"}, {"X-Empty", ""}}, ""},
-        {"CR LF in a value", "POST", {{"X-A", "1\r\nX-Injected: yes"}}, "the value of header X-A holds CR, which a field value must not (RFC 9110, 5.5)"},
-        {"LF alone in a value", "POST", {{"X-A", "1\nX-Injected: yes"}}, "the value of header X-A holds LF, which a field value must not (RFC 9110, 5.5)"},
-        {"NUL in a value", "POST", {{"X-A", std::string("1\0X-Injected", 12)}}, "the value of header X-A holds NUL, which a field value must not (RFC 9110, 5.5)"},
+        {"CR LF in a value", "POST", {{"X-A", "1\r\nX-Injected: yes"}}, "the value of header \"X-A\" holds CR, which a field value must not (RFC 9110, 5.5)"},
+        {"LF alone in a value", "POST", {{"X-A", "1\nX-Injected: yes"}}, "the value of header \"X-A\" holds LF, which a field value must not (RFC 9110, 5.5)"},
+        {"NUL in a value", "POST", {{"X-A", std::string("1\0X-Injected", 12)}}, "the value of header \"X-A\" holds NUL, which a field value must not (RFC 9110, 5.5)"},
         {"a whole header line as a name", "POST", {{"X-A: 1\r\nX-Injected", "yes"}}, "the header name \"X-A: 1<U+000D><U+000A>X-Injected\" is not a token (RFC 9110, 5.1)"},
         {"space in a name", "GET", {{"X A", "1"}}, "the header name \"X A\" is not a token (RFC 9110, 5.1)"},
         {"empty name", "GET", {{"", "1"}}, "the header name \"\" is not a token (RFC 9110, 5.1)"},
@@ -372,7 +374,7 @@ TEST_F(FHttpModuleTest, MethodsAndHeadersThatWouldBreakTheRequestHeadAreRefused)
             continue;
         }
         EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
-        EXPECT_EQ(Warnings, std::vector<std::string>{"LogHttp: Warning: Request to " + Url + " failed: " + Case.Refusal});
+        EXPECT_EQ(Warnings, std::vector<std::string>{"LogHttp: Warning: Request to " + Logged(Url) + " failed: " + Case.Refusal});
         EXPECT_TRUE(Received.empty()) << Received.size() << " requests arrived";
     }
 }
@@ -380,22 +382,39 @@ TEST_F(FHttpModuleTest, MethodsAndHeadersThatWouldBreakTheRequestHeadAreRefused)
 struct FLoggedUrlCase
 {
     std::string Url;
+    // The URL as the warning shows it: libcurl's reading, masked and quoted.
     std::string Shown;
 };
 
-TEST_F(FHttpModuleTest, WarningsShowNeitherUserInfoNorQuery)
+TEST_F(FHttpModuleTest, WarningsShowTheUrlAsLibcurlReadsItWithoutUserInfoQueryOrFragment)
 {
     const std::string Host = "127.0.0.1:" + std::to_string(FindClosedPort());
+    const std::string Unparsable = "<unparsable URL>";
     const std::vector<FLoggedUrlCase> Cases = {
-        {"http://uploader:s3cret@" + Host + "/x?token=s3cret#s3cret", "http://***@" + Host + "/x?***"},
-        {"uploader:s3cret@" + Host + "/x", "***@" + Host + "/x"},
-        {"//uploader:s3cret@" + Host + "/x", "//***@" + Host + "/x"},
-        {"http:/uploader:s3cret@" + Host + "/x", "http:/***@" + Host + "/x"},
-        {"http://uploader@s3cret@" + Host + "/x", "http://***@" + Host + "/x"},
-        {"https://" + Host + "/x?password=s3cret", "https://" + Host + "/x?***"},
-        {"http://" + Host + "?s3cret", "http://" + Host + "?***"},
-        {"http://" + Host + "/x#s3cret", "http://" + Host + "/x#***"},
-        {"http://" + Host + "/mail/a@b", "http://" + Host + "/mail/a@b"},
+        {"http://uploader:s3cret@" + Host + "/x?token=s3cret#s3cret", Logged("http://***@" + Host + "/x?***#***")},
+        {"http:/uploader:s3cret@" + Host + "/x", Logged("http://***@" + Host + "/x")},
+        {"http://uploader@" + Host + "/x", Logged("http://***@" + Host + "/x")},
+        {"http://:s3cret@" + Host + "/x", Logged("http://***@" + Host + "/x")},
+        {"http://uploader;s3cret@" + Host + "/x", Logged("http://***@" + Host + "/x")},
+        {"http://uploader:s3%2Fcret@" + Host + "/x", Logged("http://***@" + Host + "/x")},
+        // libcurl ends the authority at "/", "?" or "#" too: it reads "uploader" as the host
+        // and what follows the colon as a port, which it refuses.
+        {"http://uploader:s3/cret@" + Host + "/x", Unparsable},
+        {"http://uploader:s3#cret@" + Host + "/x", Unparsable},
+        {"http://uploader:s3?cret@" + Host + "/x", Unparsable},
+        {"http://uploader@s3cret@" + Host + "/x", Unparsable},
+        {"uploader:s3cret@" + Host + "/x", Unparsable},
+        {"//uploader:s3cret@" + Host + "/x", Unparsable},
+        {"https://" + Host + "/x?password=s3cret", Logged("https://" + Host + "/x?***")},
+        {"http://" + Host + "?s3cret", Logged("http://" + Host + "/?***")},
+        {"http://" + Host + "/x#s3cret", Logged("http://" + Host + "/x#***")},
+        {"HTTP://" + Host + "/mail/a@b", Logged("http://" + Host + "/mail/a@b")},
+        {"http://[::1]:1/x", Logged("http://[::1]:1/x")},
+        {"http://" + Host + "/caf\xC3\xA9/\"q\"/<b>", Logged("http://" + Host + "/caf<U+00E9>/<U+0022>q<U+0022>/<U+003C>b>")},
+        {"http://" + Host + "/up\r\nLogInit: Display: forged line", Unparsable},
+        {"http://" + Host + "/up\x7F", Unparsable},
+        {"http://" + Host + "/up\xC2\x85", Unparsable},
+        {std::string("http://127.0.0.1:1/up\0uploader:s3cret", 33), Unparsable},
     };
     for (const FLoggedUrlCase& Case : Cases)
     {
@@ -409,6 +428,7 @@ TEST_F(FHttpModuleTest, WarningsShowNeitherUserInfoNorQuery)
         EXPECT_EQ(Warnings[0].rfind("LogHttp: Warning: Request to " + Case.Shown + " failed: ", 0), 0u) << Warnings[0];
         EXPECT_FALSE(Contains(Warnings[0], "s3cret")) << Warnings[0];
         EXPECT_FALSE(Contains(Warnings[0], "uploader")) << Warnings[0];
+        EXPECT_FALSE(Contains(Warnings[0], "\n")) << Warnings[0];
     }
 }
 
@@ -458,7 +478,7 @@ TEST_F(FHttpModuleTest, RequestsStartedByCompletionHandlersCannotHoldUpFlushOrSh
         EXPECT_EQ(RetryOutcome->Calls, Case.bExpectRetryStarted ? 1 : 0);
         const auto Warnings = Log.GetWarnings("LogHttp");
         ASSERT_EQ(Warnings.size(), 2u);
-        EXPECT_EQ(Warnings[1], "LogHttp: Warning: Request to " + Url + " failed: " +
+        EXPECT_EQ(Warnings[1], "LogHttp: Warning: Request to " + Logged(Url) + " failed: " +
                                    (Case.bExpectRetryStarted ? "cancelled" : "the HTTP module is shutting down"));
     }
 }
@@ -490,7 +510,7 @@ TEST_F(FHttpModuleTest, RequestsUsedAfterTheModuleIsUnloadedFailWithAWarning)
         EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
         EXPECT_FALSE(Request->GetResponse().IsValid());
         EXPECT_EQ(Outcome->Calls, 0);
-        EXPECT_EQ(Log.GetWarnings("LogHttp"), std::vector<std::string>{"LogHttp: Warning: Request to " + Url + " failed: the HTTP module that made it is no longer loaded"});
+        EXPECT_EQ(Log.GetWarnings("LogHttp"), std::vector<std::string>{"LogHttp: Warning: Request to " + Logged(Url) + " failed: the HTTP module that made it is no longer loaded"});
     }
     const auto Received = Receiver().FetchRequests();
     ASSERT_EQ(Received.size(), 1u);
@@ -545,7 +565,7 @@ TEST_F(FHttpModuleTest, TheActivityTimeOutEndsAStillTransferOnAReusedConnection)
     FHttpRequestRef Still = MakeRequest(Receiver().Url("/__silent/still"), "GET", {}, "");
     const auto Warnings = RunAndCollectWarnings(*Still);
     ASSERT_EQ(Warnings.size(), 1u);
-    EXPECT_EQ(Warnings[0], "LogHttp: Warning: Request to " + Receiver().Url("/__silent/still") + " failed: no data moved within the activity time-out");
+    EXPECT_EQ(Warnings[0], "LogHttp: Warning: Request to " + Logged(Receiver().Url("/__silent/still")) + " failed: no data moved within the activity time-out");
     const auto Received = Receiver().FetchRequests();
     ASSERT_EQ(Received.size(), 2u);
     EXPECT_EQ(Received[0].PeerPort, Received[1].PeerPort) << "the second request went over the first one's connection";

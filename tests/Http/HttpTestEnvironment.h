@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 // Tests against the real HTTP module and one receiver shared by the test suite. Every test
 // starts with default settings and an empty record list, and ends with nothing in flight.
@@ -23,6 +24,8 @@ protected:
     static void FlushRequests();
     static void ApplySettings(const FHttpSettings& Settings);
     static const FReceiver& Receiver() { return *SharedReceiver; }
+    // A URL that needs no masking or escaping as the module's warnings show it.
+    static std::string Logged(const std::string& Url) { return "\"" + Url + "\""; }
 
 private:
     static std::unique_ptr<FReceiver> SharedReceiver;

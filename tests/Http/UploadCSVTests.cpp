@@ -169,16 +169,19 @@ TEST_F(FUploadCSVTest, FailedTransfersReturnNormallyAndOnlyTheEngineLogs)
     Settings.ActivityTimeoutSeconds = 1.0;
     ApplySettings(Settings);
     const std::string BigContent(4 * 1024 * 1024, 'x');
+    const std::string ClosedUrl = "http://127.0.0.1:" + std::to_string(FindClosedPort()) + "/upload";
     const struct
     {
         const char* Label;
         std::string Url;
         const std::string& Content;
+        // The engine's one warning: its start.
+        std::string Warning;
     } Cases[] = {
-        {"nobody listens", "http://127.0.0.1:" + std::to_string(FindClosedPort()) + "/upload", BigContent},
-        {"unusable URL", "ftp:/\\nowhere", BigContent},
-        {"reset mid-body", Receiver().Url("/__reset"), BigContent},
-        {"never answers", Receiver().Url("/__silent"), BigContent},
+        {"nobody listens", ClosedUrl, BigContent, "LogHttp: Warning: Request to " + Logged(ClosedUrl) + " failed: "},
+        {"unusable URL", "ftp:/\\nowhere", BigContent, "LogHttp: Warning: Request to <unparsable URL> failed: "},
+        {"reset mid-body", Receiver().Url("/__reset"), BigContent, "LogHttp: Warning: Request to " + Logged(Receiver().Url("/__reset")) + " failed: "},
+        {"never answers", Receiver().Url("/__silent"), BigContent, "LogHttp: Warning: Request to " + Logged(Receiver().Url("/__silent")) + " failed: "},
     };
     for (const auto& Case : Cases)
     {
@@ -190,7 +193,7 @@ TEST_F(FUploadCSVTest, FailedTransfersReturnNormallyAndOnlyTheEngineLogs)
         FlushRequests();
         const auto Lines = Log.GetLines();
         ASSERT_EQ(Lines.size(), 1u);
-        EXPECT_EQ(Lines[0].rfind("LogHttp: Warning: Request to " + Case.Url + " failed: ", 0), 0u) << Lines[0];
+        EXPECT_EQ(Lines[0].rfind(Case.Warning, 0), 0u) << Lines[0];
     }
 }
 

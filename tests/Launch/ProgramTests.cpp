@@ -205,6 +205,45 @@ TEST(Program, FailedUploadIsLoggedByTheEngineAndTheProgramStillEnds)
     FScopedTempDir WorkingDir;
     const FProcessResult Run = FChildProcess::Run(Program, {"-UploadURL=" + Receiver.Url("/__reset")}, WorkingDir.Path());
     EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
-    EXPECT_NE(Run.Output.find("LogHttp: Warning: Request to " + Receiver.Url("/__reset") + " failed: "), std::string::npos) << Run.Output;
+    EXPECT_NE(Run.Output.find("LogHttp: Warning: Request to \"" + Receiver.Url("/__reset") + "\" failed: "), std::string::npos) << Run.Output;
     EXPECT_TRUE(HasLine(Run.Output, "LogInit: Display: Shut down")) << Run.Output;
+}
+
+TEST(Program, NoTextFromOutsideStartsALogLineOfItsOwn)
+{
+    struct FCase
+    {
+        const char* Label;
+        std::vector<std::string> Args;
+        // Content files below the working folder, by relative path.
+        std::vector<std::pair<std::string, std::string>> Files;
+        int ExitCode;
+    };
+    const std::string Forged = "\r\nLogInit: Display: forged line";
+    FReceiver Receiver;
+    const std::string Url = Receiver.Url("/upload");
+    const FCase Cases[] = {
+        {"upload URL", {"-UploadURL=" + Url + Forged}, {}, 0},
+        {"unknown option", {"-Bogus=1" + Forged}, {}, 1},
+        {"content path", {"-Content=missing" + Forged}, {}, 1},
+        {"project file", {"Other" + Forged + ".uproject"}, {}, 1},
+        {"URL given by the content", {"-Content=c"}, {{"c/A.graph", "import /Script/Plenvaro\nbytes B\nHttpUploader.UploadCSV(URL: \"" + Url + "\\r\\nLogInit: Display: forged line\", FileName: \"a.csv\", FileContent: B)\n"}}, 0},
+        {"printed text", {"-Content=c"}, {{"c/A.graph", "text T = \"x\\r\\nLogInit: Display: forged line\"\nprint T\n"}}, 0},
+        {"content file name", {"-Content=c"}, {{"c/A" + Forged + ".graph", "text T = \"x\"\nprint T\n"}}, 0},
+        {"content file name of a content error", {"-Content=c"}, {{"c/A" + Forged + ".graph", "bogus\n"}}, 1},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FScopedTempDir WorkingDir;
+        WorkingDir.MakeDir("c");
+        for (const auto& File : Case.Files)
+        {
+            WriteFile(WorkingDir.Path() / File.first, File.second);
+        }
+        const FProcessResult Run = FChildProcess::Run(Program, Case.Args, WorkingDir.Path());
+        EXPECT_EQ(Run.ExitCode, Case.ExitCode) << Run.Output;
+        EXPECT_EQ(Run.Output.find('\r'), std::string::npos) << Run.Output;
+        EXPECT_EQ(("\n" + Run.Output).find("\nLogInit: Display: forged line"), std::string::npos) << Run.Output;
+    }
 }

@@ -111,7 +111,7 @@ TEST_F(FProjectStartupTest, BaseDirectoryThatCannotBeEnteredIsFatal)
 {
     FProjectStartupInputs StartupInputs = Inputs("");
     StartupInputs.BaseDir = FString::FromUtf8((Temp.Path() / "Missing/").string());
-    EXPECT_EQ(Fatal(StartupInputs).rfind("Could not enter the base directory " + (Temp.Path() / "Missing/").string() + ": ", 0), 0u);
+    EXPECT_EQ(Fatal(StartupInputs).rfind("Could not enter the base directory \"" + (Temp.Path() / "Missing/").string() + "\": ", 0), 0u);
 }
 
 TEST_F(FProjectStartupTest, EngineDirectoryByTheBinariesRule)
