@@ -1,19 +1,39 @@
 #include "LaunchCommandLine.h"
 
+#include "HttpUrl.h"
 #include "LogQuote.h"
 
 namespace
 {
+// Empty when the value can be used, else what is wrong with it; OutShown is the argument as
+// the message may show it.
+using FValueCheck = FString (*)(const FString& Arg, const FString& Value, FString& OutShown);
+
 struct FOptionDefinition
 {
     const TCHAR* Name;
     const TCHAR* DefaultValue;
+    FValueCheck CheckValue;
 };
+
+// The upload URL as the HTTP module reads it, so that start-up refuses what no request
+// could use. The message shows the value masked, as the module's warnings do.
+FString CheckUploadURL(const FString& Arg, const FString& Value, FString& OutShown)
+{
+    FHttpUrl Parsed;
+    FString Problem;
+    if (Parsed.Parse(Value, Problem))
+    {
+        return FString();
+    }
+    OutShown = Arg.Left(Arg.Find(TEXT("=")) + 1) + FHttpUrl::FormatForLog(Value);
+    return TEXT("an absolute http or https URL with a host is needed; ") + Problem;
+}
 
 // Empty defaults mean "decided by the engine" (the project's own Content folder).
 constexpr FOptionDefinition OptionTable[] = {
-    {TEXT("UploadURL"), TEXT("http://127.0.0.1:8080/upload")},
-    {TEXT("Content"), TEXT("")},
+    {TEXT("UploadURL"), TEXT("http://127.0.0.1:8080/upload"), &CheckUploadURL},
+    {TEXT("Content"), TEXT(""), nullptr},
 };
 constexpr int32 NumOptions = static_cast<int32>(sizeof(OptionTable) / sizeof(OptionTable[0]));
 
@@ -29,9 +49,9 @@ int32 FindOption(const FString& Name)
     return -1;
 }
 
-FString ArgumentError(int32 ArgIndex, const FString& Arg, const FString& What)
+FString ArgumentError(int32 ArgIndex, const FString& Shown, const FString& What)
 {
-    return FString::Printf(TEXT("Command line: argument %s %s: %s"), FString::FromInt(ArgIndex + 1), QuoteForLog(Arg), What);
+    return FString::Printf(TEXT("Command line: argument %s %s: %s"), FString::FromInt(ArgIndex + 1), Shown, What);
 }
 }
 
@@ -42,6 +62,7 @@ bool FLaunchCommandLine::Parse(const TArray<FString>& Args, FString& OutError)
     for (int32 ArgIndex = 0; ArgIndex < Args.Num(); ++ArgIndex)
     {
         const FString& Arg = Args[ArgIndex];
+        FString Shown = QuoteForLog(Arg);
         FString Error;
         if (Arg.StartsWith(TEXT("-")))
         {
@@ -64,9 +85,14 @@ bool FLaunchCommandLine::Parse(const TArray<FString>& Args, FString& OutError)
                         Error = FString::Printf(TEXT("-%s is given more than once"), OptionTable[OptionIndex].Name);
                     }
                 }
+                const FString Value = Arg.Mid(Equals + 1);
+                if (Error.IsEmpty() && OptionTable[OptionIndex].CheckValue)
+                {
+                    Error = OptionTable[OptionIndex].CheckValue(Arg, Value, Shown);
+                }
                 if (Error.IsEmpty())
                 {
-                    Given.Add(FGivenOption{OptionIndex, Arg.Mid(Equals + 1)});
+                    Given.Add(FGivenOption{OptionIndex, Value});
                 }
             }
         }
@@ -84,7 +110,7 @@ bool FLaunchCommandLine::Parse(const TArray<FString>& Args, FString& OutError)
         }
         if (!Error.IsEmpty())
         {
-            OutError = ArgumentError(ArgIndex, Arg, Error);
+            OutError = ArgumentError(ArgIndex, Shown, Error);
             ProjectFile = FString();
             Given.Empty();
             return false;

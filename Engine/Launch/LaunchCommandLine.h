@@ -8,7 +8,8 @@
 class FLaunchCommandLine
 {
 public:
-    // Arguments without the program name. On bad input returns false and names the
+    // Arguments without the program name; -UploadURL= must be an absolute http or https URL
+    // with a host, as the HTTP module reads it. On bad input returns false and names the
     // argument and what is wrong in OutError; the object is then left empty.
     bool Parse(const TArray<FString>& Args, FString& OutError);
 

@@ -61,7 +61,7 @@ TEST(LaunchCommandLine, BadArgumentsAreNamedWithWhatIsWrong)
         {{"-Content="}, "Command line: argument 1 \"-Content=\": the option needs a value, as in -Content=VALUE"},
         {{"-Content=a", "-content=b"}, "Command line: argument 2 \"-content=b\": -Content is given more than once"},
         {{"A.uproject", "B.uproject"}, "Command line: argument 2 \"B.uproject\": a second project file; the command line names at most one"},
-        {{"-UploadURL=x", "stray"}, "Command line: argument 2 \"stray\": neither an option (-Name=Value) nor a project file (Name.uproject)"},
+        {{"-UploadURL=http://127.0.0.1/x", "stray"}, "Command line: argument 2 \"stray\": neither an option (-Name=Value) nor a project file (Name.uproject)"},
     };
     for (const FCase& Case : Cases)
     {

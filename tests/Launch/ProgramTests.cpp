@@ -209,6 +209,52 @@ TEST(Program, FailedUploadIsLoggedByTheEngineAndTheProgramStillEnds)
     EXPECT_TRUE(HasLine(Run.Output, "LogInit: Display: Shut down")) << Run.Output;
 }
 
+TEST(Program, AnUploadUrlThatNoRequestCouldUseStopsStartup)
+{
+    struct FCase
+    {
+        std::string Value;
+        // How the message shows the value, and what is wrong with it.
+        std::string Shown;
+        std::string Problem;
+    };
+    FReceiver Receiver;
+    FScopedTempDir WorkingDir;
+    const std::string Host = "127.0.0.1:" + std::to_string(Receiver.GetPort());
+    const std::string Unreadable = "<unparsable URL>";
+    const FCase Cases[] = {
+        {"ftp://" + Host + "/upload", "\"ftp://" + Host + "/upload\"", "the scheme \"ftp\" is not http or https"},
+        {"file:///etc/hostname", "\"file:///etc/hostname\"", "the scheme \"file\" is not http or https"},
+        {"gopher://" + Host + "/upload", "\"gopher://" + Host + "/upload\"", "the scheme \"gopher\" is not http or https"},
+        {Host + "/upload", Unreadable, "libcurl does not read it as a URL (Unsupported URL scheme)"},
+        {"/upload", Unreadable, "libcurl does not read it as a URL (Bad scheme)"},
+        {"http://", Unreadable, "libcurl does not read it as a URL (No host part in the URL)"},
+        {"http://" + Host + "/up load", Unreadable, "libcurl does not read it as a URL (Bad path)"},
+        {" http://" + Host + "/upload", Unreadable, "libcurl does not read it as a URL (Bad scheme)"},
+        {"http://" + Host + "/up\r\nLogInit: Display: forged line", Unreadable, "the URL holds a control character, U+000D"},
+        {"http://" + Host + "/up\tload", Unreadable, "the URL holds a control character, U+0009"},
+        {"http://user:pa/ss@" + Host + "/upload", Unreadable, "libcurl does not read it as a URL (Port number was not a decimal number between 0 and 65535)"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Value);
+        const FProcessResult Run = FChildProcess::Run(Program, {"Plenvaro.uproject", "-UploadURL=" + Case.Value}, WorkingDir.Path());
+        EXPECT_EQ(Run.ExitCode, 1) << Run.Output;
+        EXPECT_TRUE(HasLine(Run.Output, "LogInit: Error: Command line: argument 2 -UploadURL=" + Case.Shown +
+                                            ": an absolute http or https URL with a host is needed; " + Case.Problem))
+            << Run.Output;
+        EXPECT_EQ(Run.Output.find("LogContent:"), std::string::npos) << "no content ran\n" << Run.Output;
+    }
+    EXPECT_TRUE(Receiver.FetchRequests().empty());
+
+    // What libcurl reads as an http URL still goes out, the scheme in any case.
+    const FProcessResult Good = FChildProcess::Run(Program, {"-UploadURL=HTTP://" + Host + "/upload?run=3"}, WorkingDir.Path());
+    EXPECT_EQ(Good.ExitCode, 0) << Good.Output;
+    const std::vector<FReceivedRequest> Requests = Receiver.FetchRequests();
+    ASSERT_EQ(Requests.size(), 1u) << Good.Output;
+    ExpectCsvUpload(Requests[0], "/upload?run=3", "cities.csv", CitiesCsv);
+}
+
 TEST(Program, NoTextFromOutsideStartsALogLineOfItsOwn)
 {
     struct FCase
@@ -223,7 +269,7 @@ TEST(Program, NoTextFromOutsideStartsALogLineOfItsOwn)
     FReceiver Receiver;
     const std::string Url = Receiver.Url("/upload");
     const FCase Cases[] = {
-        {"upload URL", {"-UploadURL=" + Url + Forged}, {}, 0},
+        {"upload URL", {"-UploadURL=" + Url + Forged}, {}, 1},
         {"unknown option", {"-Bogus=1" + Forged}, {}, 1},
         {"content path", {"-Content=missing" + Forged}, {}, 1},
         {"project file", {"Other" + Forged + ".uproject"}, {}, 1},
