@@ -259,7 +259,7 @@ bool FCurlHttpRequest::SetupEasyHandle(const FHttpSettings& Settings)
     {
         return false;
     }
-    Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(URL);
+    Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(URL, Settings.MaxResponseBodySize);
     bSecure = ParsedURL.IsSecure();
     bool bOk = SetOption(EasyHandle, CURLOPT_CURLU, ParsedURL.GetHandle())
         && SetOption(EasyHandle, CURLOPT_PRIVATE, static_cast<void*>(this))
@@ -365,6 +365,11 @@ void FCurlHttpRequest::FinishRequest()
 {
     const bool bCancelled = CurlResult == CURLE_ABORTED_BY_CALLBACK && IsCancelRequested();
     const bool bSucceeded = FailureReason.IsEmpty() && CurlResult == CURLE_OK && EasyHandle;
+    if (EasyHandle && Response->GetDiscardedContentSize() > 0)
+    {
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s: the response body was cut at %s bytes (MaxResponseBodySize); %s bytes past it were discarded"),
+            FHttpUrl::FormatForLog(URL), FString::FromInt(Response->GetContent().Num()), FString::FromInt64(static_cast<int64>(Response->GetDiscardedContentSize())));
+    }
     if (bSucceeded)
     {
         long ResponseCode = 0;
@@ -396,7 +401,8 @@ std::size_t FCurlHttpRequest::ReceiveHeader(char* Buffer, std::size_t Size, std:
 
 std::size_t FCurlHttpRequest::ReceiveContent(char* Buffer, std::size_t Size, std::size_t Count, void* UserData)
 {
-    return static_cast<FCurlHttpRequest*>(UserData)->Response->AppendContent(Buffer, Size * Count) ? Size * Count : 0;
+    static_cast<FCurlHttpRequest*>(UserData)->Response->AppendContent(Buffer, Size * Count);
+    return Size * Count;
 }
 
 bool FCurlHttpRequest::IsConnected() const

@@ -1,5 +1,6 @@
 #include "CurlHttpResponse.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
@@ -13,6 +14,10 @@ std::string_view TrimWhitespace(std::string_view Text)
     }
     return Text.substr(First, Text.find_last_not_of(" \t\r\n") - First + 1);
 }
+}
+
+FCurlHttpResponse::FCurlHttpResponse(const FString& InURL, int32 InMaxContentSize) : URL(InURL), MaxContentSize(std::max(0, InMaxContentSize))
+{
 }
 
 FString FCurlHttpResponse::GetHeader(const FString& HeaderName) const
@@ -46,12 +51,9 @@ void FCurlHttpResponse::AddHeaderLine(const char* Line, std::size_t Size)
     Headers.Add(FHttpHeader{FString::FromUtf8(TrimWhitespace(Text.substr(0, Colon))), FString::FromUtf8(TrimWhitespace(Text.substr(Colon + 1)))});
 }
 
-bool FCurlHttpResponse::AppendContent(const char* Data, std::size_t Size)
+void FCurlHttpResponse::AppendContent(const char* Data, std::size_t Size)
 {
-    if (static_cast<uint64>(Content.Num()) + Size > static_cast<uint64>(MAX_int32))
-    {
-        return false;
-    }
-    Content.Append(reinterpret_cast<const uint8*>(Data), static_cast<int32>(Size));
-    return true;
+    const std::size_t Kept = std::min(Size, static_cast<std::size_t>(MaxContentSize - Content.Num()));
+    Content.Append(reinterpret_cast<const uint8*>(Data), static_cast<int32>(Kept));
+    DiscardedContentSize += Size - Kept;
 }

@@ -9,7 +9,8 @@
 class FCurlHttpResponse : public IHttpResponse
 {
 public:
-    explicit FCurlHttpResponse(const FString& InURL) : URL(InURL) {}
+    // Keeps at most MaxContentSize bytes of the body (none for zero or less).
+    FCurlHttpResponse(const FString& InURL, int32 MaxContentSize);
 
     FString GetURL() const override { return URL; }
     FString GetHeader(const FString& HeaderName) const override;
@@ -21,8 +22,11 @@ public:
     // One raw header line as libcurl delivers it, CR LF included. A status line starts the
     // header block afresh, so only the final response's headers remain (RFC 9112, 2.1).
     void AddHeaderLine(const char* Line, std::size_t Size);
-    // False when the body would outgrow a byte array.
-    bool AppendContent(const char* Data, std::size_t Size);
+    // Keeps what fits under the limit and counts the rest, which is dropped. The transfer
+    // reads on rather than ending, so that the request completes with the server's status
+    // and the connection stays fit for reuse.
+    void AppendContent(const char* Data, std::size_t Size);
+    uint64 GetDiscardedContentSize() const { return DiscardedContentSize; }
     void SetResponseCode(int32 InResponseCode) { ResponseCode = InResponseCode; }
 
 private:
@@ -30,4 +34,6 @@ private:
     TArray<FHttpHeader> Headers;
     TArray<uint8> Content;
     int32 ResponseCode = 0;
+    int32 MaxContentSize = 0;
+    uint64 DiscardedContentSize = 0;
 };

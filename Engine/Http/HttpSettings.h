@@ -22,6 +22,10 @@ struct FHttpSettings
     int32 MaxActiveRequests = 32;
     // Upload buffer for large bodies; libcurl accepts 16 KiB to 2 MiB.
     int32 UploadBufferSize = 2 * 1024 * 1024;
+    // Bytes of a response body that a request keeps; the rest is read and dropped, with a
+    // warning. 1 MiB holds any status page or JSON answer whole and bounds the bodies that
+    // the requests inside libcurl hold at once to MaxActiveRequests MiB. Zero keeps none.
+    int32 MaxResponseBodySize = 1024 * 1024;
     // Redirects are not followed unless enabled; they stay on http and https.
     int32 MaxRedirects = 0;
 };

@@ -2,6 +2,7 @@
 #include "HttpManager.h"
 #include "HttpModule.h"
 #include "HttpTestEnvironment.h"
+#include "LargeBodyServer.h"
 #include "LogCapture.h"
 #include "LoopbackListener.h"
 #include "ModuleManager.h"
@@ -634,6 +635,53 @@ TEST_F(FHttpModuleTest, RedirectsAreFollowedOnlyWhenEnabledAndOnlyToHttpOrHttps)
             Paths.push_back(Received.Path);
         }
         EXPECT_EQ(Paths, Case.ExpectedPaths);
+    }
+}
+
+struct FLargeBodyCase
+{
+    const char* Label;
+    // The setting; negative for its default.
+    int32 MaxResponseBodySize;
+    std::uint64_t BodySize;
+    int32 ExpectedContentSize;
+    // The one warning, after the URL; empty for none.
+    std::string Warning;
+};
+
+TEST_F(FHttpModuleTest, ResponseBodiesAreKeptUpToTheLimitAndTheRestIsReadAndDropped)
+{
+    constexpr int32 DefaultLimit = 1024 * 1024;
+    ASSERT_EQ(FHttpSettings().MaxResponseBodySize, DefaultLimit);
+    const FLargeBodyCase Cases[] = {
+        {"exactly the default limit", -1, DefaultLimit, DefaultLimit, ""},
+        {"one byte past the default limit", -1, DefaultLimit + 1, DefaultLimit,
+         ": the response body was cut at 1048576 bytes (MaxResponseBodySize); 1 bytes past it were discarded"},
+        {"far past a small limit", 64 * 1024, 256ull * 1024 * 1024, 64 * 1024,
+         ": the response body was cut at 65536 bytes (MaxResponseBodySize); 268369920 bytes past it were discarded"},
+        {"no body kept", 0, 10, 0, ": the response body was cut at 0 bytes (MaxResponseBodySize); 10 bytes past it were discarded"},
+    };
+    for (const FLargeBodyCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FHttpSettings Settings;
+        Settings.MaxResponseBodySize = Case.MaxResponseBodySize < 0 ? Settings.MaxResponseBodySize : Case.MaxResponseBodySize;
+        ApplySettings(Settings);
+        FLargeBodyServer Server(Case.BodySize);
+        FHttpRequestRef Request = MakeRequest(Server.Url("/large"), "GET", {}, "");
+        const auto Outcome = FRequestOutcome::Watch(*Request);
+        const auto Warnings = RunAndCollectWarnings(*Request);
+
+        // The whole body was read, so the transfer ended as the server meant it to.
+        EXPECT_EQ(Server.GetBodyBytesSent(), Case.BodySize);
+        EXPECT_EQ(Outcome->Calls, 1);
+        EXPECT_TRUE(Outcome->bSucceeded);
+        EXPECT_EQ(Outcome->ResponseCode, 200);
+        EXPECT_EQ(Outcome->ContentSize, Case.ExpectedContentSize);
+        EXPECT_EQ(Outcome->Body, std::string(static_cast<std::size_t>(Case.ExpectedContentSize), 'x'));
+        const std::vector<std::string> Expected = Case.Warning.empty() ? std::vector<std::string>{}
+            : std::vector<std::string>{"LogHttp: Warning: Request to " + Logged(Server.Url("/large")) + Case.Warning};
+        EXPECT_EQ(Warnings, Expected);
     }
 }
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -64,4 +65,14 @@ void FLoopbackListener::FillBacklog()
         const sockaddr_in Address = LoopbackAddress(Port);
         Check(connect(Filler, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) == 0, "connect");
     }
+}
+
+int FLoopbackListener::Accept(int TimeoutMs)
+{
+    pollfd Waiting{Socket, POLLIN, 0};
+    if (poll(&Waiting, 1, TimeoutMs) <= 0)
+    {
+        return -1;
+    }
+    return accept4(Socket, nullptr, nullptr, SOCK_CLOEXEC);
 }

@@ -2,8 +2,9 @@
 
 #include <vector>
 
-// A TCP socket on 127.0.0.1 that listens but never accepts nor sends: the kernel completes
-// handshakes into the backlog, so clients connect and then hear nothing. Throws
+// A TCP socket on 127.0.0.1 that listens but, unless asked to Accept, never accepts nor
+// sends: the kernel completes handshakes into the backlog, so clients connect and then hear
+// nothing. Throws
 // std::runtime_error when a socket call fails.
 class FLoopbackListener
 {
@@ -16,6 +17,8 @@ public:
     int GetPort() const { return Port; }
     // Fills the backlog with connections of its own; the kernel then drops new SYNs, so connecting never ends.
     void FillBacklog();
+    // For servers built on the listener: the next connection, or -1 when none comes within TimeoutMs.
+    int Accept(int TimeoutMs);
 
 private:
     int Socket = -1;

@@ -16,6 +16,7 @@ struct FRequestOutcome
     int32 ResponseCode = 0;
     std::string ContentType;
     std::string Body;
+    int32 ContentSize = 0;
     std::thread::id Thread;
 
     // Binds the request's delegate to a new outcome and returns it.
@@ -32,6 +33,7 @@ struct FRequestOutcome
                 Outcome->ResponseCode = Response->GetResponseCode();
                 Outcome->ContentType = Response->GetContentType().ToUtf8();
                 Outcome->Body = Response->GetContentAsString().ToUtf8();
+                Outcome->ContentSize = Response->GetContent().Num();
             }
         });
         return Outcome;
