@@ -375,6 +375,11 @@ void FCurlHttpRequest::FinishRequest()
         long ResponseCode = 0;
         curl_easy_getinfo(EasyHandle, CURLINFO_RESPONSE_CODE, &ResponseCode);
         Response->SetResponseCode(static_cast<int32>(ResponseCode));
+        // The completion flag tells only that a response came; a refusal would otherwise go unseen.
+        if (ResponseCode < 200 || ResponseCode > 299)
+        {
+            UE_LOG(LogHttp, Warning, TEXT("Request to %s was answered with status %s"), FHttpUrl::FormatForLog(URL), FString::FromInt(static_cast<int32>(ResponseCode)));
+        }
     }
     else
     {

@@ -684,4 +684,41 @@ TEST_F(FHttpModuleTest, ResponseBodiesAreKeptUpToTheLimitAndTheRestIsReadAndDrop
         EXPECT_EQ(Warnings, Expected);
     }
 }
+
+struct FStatusCase
+{
+    int32 Status;
+    int32 MaxRedirects;
+    bool bExpectWarning;
+};
+
+TEST_F(FHttpModuleTest, AnswersOutsideTwoHundredsAreLoggedWithTheStatusAndTheMaskedUrl)
+{
+    const FStatusCase Cases[] = {
+        {500, 0, true}, {404, 0, true}, {301, 0, true}, {503, 2, true}, {400, 0, true},
+        {200, 0, false}, {201, 0, false}, {204, 0, false}, {299, 0, false},
+    };
+    for (const FStatusCase& Case : Cases)
+    {
+        const std::string Status = std::to_string(Case.Status);
+        SCOPED_TRACE(Status);
+        FHttpSettings Settings;
+        Settings.MaxRedirects = Case.MaxRedirects;
+        ApplySettings(Settings);
+        const std::string Path = "/__status/" + Status;
+        const std::string Url = "http://uploader:s3cret@127.0.0.1:" + std::to_string(Receiver().GetPort()) + Path;
+        FHttpRequestRef Request = MakeRequest(Url, "POST", {{"Content-Type", "text/csv"}}, "a,b\r\n");
+        const auto Outcome = FRequestOutcome::Watch(*Request);
+        const auto Warnings = RunAndCollectWarnings(*Request);
+
+        // The completion is as before: the server answered.
+        EXPECT_EQ(Outcome->Calls, 1);
+        EXPECT_TRUE(Outcome->bSucceeded);
+        EXPECT_EQ(Outcome->ResponseCode, Case.Status);
+        const std::vector<std::string> Expected = !Case.bExpectWarning ? std::vector<std::string>{}
+            : std::vector<std::string>{"LogHttp: Warning: Request to " + Logged("http://***@127.0.0.1:" + std::to_string(Receiver().GetPort()) + Path) +
+                                       " was answered with status " + Status};
+        EXPECT_EQ(Warnings, Expected);
+    }
+}
 }

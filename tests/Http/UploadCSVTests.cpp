@@ -182,6 +182,8 @@ TEST_F(FUploadCSVTest, FailedTransfersReturnNormallyAndOnlyTheEngineLogs)
         {"unusable URL", "ftp:/\\nowhere", BigContent, "LogHttp: Warning: Request to <unparsable URL> failed: "},
         {"reset mid-body", Receiver().Url("/__reset"), BigContent, "LogHttp: Warning: Request to " + Logged(Receiver().Url("/__reset")) + " failed: "},
         {"never answers", Receiver().Url("/__silent"), BigContent, "LogHttp: Warning: Request to " + Logged(Receiver().Url("/__silent")) + " failed: "},
+        {"refused by the server", Receiver().Url("/__status/500"), BigContent,
+         "LogHttp: Warning: Request to " + Logged(Receiver().Url("/__status/500")) + " was answered with status 500"},
     };
     for (const auto& Case : Cases)
     {

@@ -268,6 +268,7 @@ TEST(Program, NoTextFromOutsideStartsALogLineOfItsOwn)
     const std::string Forged = "\r\nLogInit: Display: forged line";
     FReceiver Receiver;
     const std::string Url = Receiver.Url("/upload");
+    const std::string Upload = "import /Script/Plenvaro\nbytes B\nHttpUploader.UploadCSV(URL: $UploadURL, FileName: \"a.csv\", FileContent: B)\n";
     const FCase Cases[] = {
         {"upload URL", {"-UploadURL=" + Url + Forged}, {}, 1},
         {"unknown option", {"-Bogus=1" + Forged}, {}, 1},
@@ -277,6 +278,7 @@ TEST(Program, NoTextFromOutsideStartsALogLineOfItsOwn)
         {"printed text", {"-Content=c"}, {{"c/A.graph", "text T = \"x\\r\\nLogInit: Display: forged line\"\nprint T\n"}}, 0},
         {"content file name", {"-Content=c"}, {{"c/A" + Forged + ".graph", "text T = \"x\"\nprint T\n"}}, 0},
         {"content file name of a content error", {"-Content=c"}, {{"c/A" + Forged + ".graph", "bogus\n"}}, 1},
+        {"server's answer to an upload", {"-Content=c", "-UploadURL=" + Receiver.Url("/__status/500")}, {{"c/A.graph", Upload}}, 0},
     };
     for (const FCase& Case : Cases)
     {
