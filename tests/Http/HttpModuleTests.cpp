@@ -721,4 +721,17 @@ TEST_F(FHttpModuleTest, AnswersOutsideTwoHundredsAreLoggedWithTheStatusAndTheMas
         EXPECT_EQ(Warnings, Expected);
     }
 }
+
+TEST_F(FHttpModuleTest, AHeaderSetTwiceGoesOutOnceWithTheLastValue)
+{
+    FHttpRequestRef Request = MakeRequest(Receiver().Url("/twice"), "POST", {{"Content-Type", "text/plain"}, {"X-Plenvaro", "kept"}}, "a,b\r\n");
+    Request->SetHeader(TEXT("content-type"), TEXT("text/csv"));
+    EXPECT_EQ(Request->GetAllHeaders().Num(), 2);
+    EXPECT_TRUE(RunAndCollectWarnings(*Request).empty());
+    const auto Received = Receiver().FetchRequests();
+    ASSERT_EQ(Received.size(), 1u);
+    EXPECT_EQ(Received[0].CountHeader("Content-Type"), 1);
+    EXPECT_EQ(Received[0].GetHeader("Content-Type"), "text/csv");
+    EXPECT_EQ(Received[0].GetHeaderNames(), (std::vector<std::string>{"Host", "Content-Type", "X-Plenvaro", "Content-Length"}));
+}
 }
