@@ -148,8 +148,8 @@ TEST_F(FPayloadTest, RefusesABodyThatWouldTakeTheArrayPastItsLimit)
 }
 
 // Refused whole, whether the limit falls in the last byte of the closing line, in a later
-// part or already in the first part's header, where sizing stops; an array already full
-// up to the limit gets nothing either.
+// part or already in the first part's header, and the warning names the whole body's size;
+// an array already full up to the limit gets nothing either.
 TEST_F(FPayloadTest, RefusesEveryPartOfABodyThatWouldNotFit)
 {
     Add(TEXT("file"), TEXT("a.csv"), TEXT("text/csv"), "0123456789");
