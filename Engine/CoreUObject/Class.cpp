@@ -106,7 +106,7 @@ void InitializePrivateStaticClass(UClass* SuperStaticClass, UClass* PrivateStati
     UPackage* Package = CreatePackage(PackageName);
     Package->SetPackageFlags(PKG_CompiledIn);
     Package->AddToRoot();
-    PrivateStaticClass->OuterPrivate = Package;
+    PrivateStaticClass->SetOuterInternal(Package);
 }
 
 IMPLEMENT_INTRINSIC_CLASS(UClass, Z_Construct_UClass_UStruct, CLASS_None)

@@ -8,6 +8,7 @@
 #include "ScriptCore.h"
 #include "Stack.h"
 #include "UObjectArray.h"
+#include "UObjectHash.h"
 
 namespace
 {
@@ -38,11 +39,20 @@ UObject::UObject(const FObjectInitializer& ObjectInitializer)
       OuterPrivate(ObjectInitializer.GetOuter())
 {
     FUObjectArray::Get().AllocateObjectIndex(this);
+    FUObjectHash::Get().Add(this);
 }
 
 UObject::~UObject()
 {
+    FUObjectHash::Get().Remove(this);
     FUObjectArray::Get().FreeObjectIndex(this);
+}
+
+void UObject::SetOuterInternal(UObject* NewOuter)
+{
+    FUObjectHash::Get().Remove(this);
+    OuterPrivate = NewOuter;
+    FUObjectHash::Get().Add(this);
 }
 
 FString UObject::GetPathName() const

@@ -61,6 +61,9 @@ private:
     friend class UClass;
     friend void InitializePrivateStaticClass(UClass*, UClass*, UClass*, const TCHAR*);
 
+    // Puts the object into another outer, where it is found from then on.
+    void SetOuterInternal(UObject* NewOuter);
+
     EObjectFlags ObjectFlags;
     int32 InternalIndex = -1;
     bool bRooted = false;

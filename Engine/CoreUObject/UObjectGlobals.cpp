@@ -6,7 +6,7 @@
 #include "Memory.h"
 #include "ObjectInitializer.h"
 #include "Package.h"
-#include "UObjectArray.h"
+#include "UObjectHash.h"
 
 #include <cstddef>
 
@@ -14,14 +14,7 @@ namespace
 {
 UObject* FindObjectFast(UClass* Class, UObject* Outer, FName Name)
 {
-    for (UObject* Object : FUObjectArray::Get().GetObjects())
-    {
-        if (Object && Object->GetOuter() == Outer && Object->GetFName() == Name && (!Class || Object->IsA(Class)))
-        {
-            return Object;
-        }
-    }
-    return nullptr;
+    return FUObjectHash::Get().Find(Class, Outer, Name);
 }
 
 FName MakeUniqueObjectName(UObject* Outer, UClass* Class)

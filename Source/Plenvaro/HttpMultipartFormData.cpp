@@ -1,6 +1,7 @@
 #include "HttpMultipartFormData.h"
 
 #include "Guid.h"
+#include "PlenvaroLog.h"
 #include "StringConv.h"
 #include "TCHARToUTF8.h"
 
@@ -128,17 +129,20 @@ void UHttpMultipartFormData::AddFilePart(const FString& FieldName, const FString
 
 void UHttpMultipartFormData::BuildPayload(TArray<uint8>& OutBytes) const
 {
-    // Sized in 64 bits first, stopping as soon as it is too large, so that a body that
-    // would take OutBytes past MAX_int32 leaves it untouched and no sum can wrap.
+    // Sized in 64 bits first, so that a body that would take OutBytes past MAX_int32 leaves
+    // it untouched. No sum can wrap: each byte counted stands for at least two thirds of a
+    // byte the form holds in memory.
     const int64 Room = static_cast<int64>(MAX_int32) - OutBytes.Num();
     int64 BodySize = Utf8Size(ClosingDelimiter);
-    for (int32 Index = 0; Index < Parts.Num() && BodySize <= Room; ++Index)
+    for (int32 Index = 0; Index < Parts.Num(); ++Index)
     {
         const int64 Separator = Index > 0 ? static_cast<int64>(sizeof(PartSeparator)) : 0;
         BodySize += Separator + Utf8Size(Parts[Index].Header) + Parts[Index].Content.Num();
     }
     if (BodySize > Room)
     {
+        UE_LOG(LogPlenvaro, Warning, TEXT("BuildPayload refused a body of %s bytes: behind the %s bytes already in the array it would pass %s bytes; nothing was appended"),
+               FString::FromInt64(BodySize), FString::FromInt(OutBytes.Num()), FString::FromInt(MAX_int32));
         return;
     }
     for (int32 Index = 0; Index < Parts.Num(); ++Index)

@@ -23,8 +23,8 @@ public:
     // Appends one file part; the first call on a form makes its boundary.
     void AddFilePart(const FString& FieldName, const FString& FileName, const FString& ContentType, const TArray<uint8>& FileContent);
 
-    // Appends the body to OutBytes; appends nothing when the body would take OutBytes
-    // past MAX_int32 bytes.
+    // Appends the body to OutBytes; appends nothing, and logs a warning naming the size,
+    // when the body would take OutBytes past MAX_int32 bytes.
     void BuildPayload(TArray<uint8>& OutBytes) const;
 
     // "multipart/form-data; boundary=" and the boundary (empty before the first part).

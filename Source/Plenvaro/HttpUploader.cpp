@@ -4,6 +4,7 @@
 #include "HttpMultipartFormData.h"
 #include "IHttpRequest.h"
 #include "Package.h"
+#include "PlenvaroLog.h"
 #include "StringConv.h"
 #include "UObjectGlobals.h"
 
@@ -19,6 +20,8 @@ TArray<uint8> UHttpUploader::ConvertStringToBytes(const FString& InString)
     const FTCHARToUTF8 Converted(InString);
     if (!Converted.IsValid())
     {
+        UE_LOG(LogPlenvaro, Warning, TEXT("ConvertStringToBytes refused a text whose UTF-8 form has %s bytes, more than the largest converted length of %s bytes; the result is empty"),
+               FString::FromInt64(Converted.Length()), FString::FromInt64(StringConv::MaxUtf8Length));
         return TArray<uint8>();
     }
     return TArray<uint8>(Converted.Get(), static_cast<int32>(Converted.Length()));
@@ -32,6 +35,11 @@ void UHttpUploader::UploadCSV(const FString& URL, const FString& FileName, const
     // The body is complete before the request exists, so both headers describe what is sent.
     TArray<uint8> Body;
     Form->BuildPayload(Body);
+    // A form with a part has a body of at least 190 bytes: an empty one was refused, with a warning.
+    if (Body.IsEmpty())
+    {
+        return;
+    }
 
     const FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
     Request->SetURL(URL);

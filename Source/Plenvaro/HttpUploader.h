@@ -14,10 +14,12 @@ public:
     ~UHttpUploader() override;
 
     // The UTF-8 form of the text up to its first NUL, without terminator; an empty
-    // array when that form would exceed StringConv::MaxUtf8Length bytes.
+    // array, and a warning naming the size, when that form would exceed
+    // StringConv::MaxUtf8Length bytes.
     static TArray<uint8> ConvertStringToBytes(const FString& InString);
 
     // Sends FileContent as the file part "file" (text/csv) of a new form to URL by
-    // POST; returns without waiting and reports nothing.
+    // POST; returns without waiting and reports nothing. A body too large to build is
+    // not sent; BuildPayload warns of it.
     static void UploadCSV(const FString& URL, const FString& FileName, const TArray<uint8>& FileContent);
 };

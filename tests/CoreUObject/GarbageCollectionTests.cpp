@@ -1,4 +1,5 @@
 #include "Class.h"
+#include "LogCapture.h"
 #include "Package.h"
 #include "TestProbe.h"
 #include "UObjectArray.h"
@@ -100,6 +101,62 @@ TEST_F(FGarbageCollectionTest, AnObjectKeepsItsOuterButAnOuterKeepsNoInner)
     Package->RemoveFromRoot();
     EXPECT_EQ(CollectGarbage(), 1);
     EXPECT_FALSE(PackageProbe.IsAlive());
+}
+
+// Lookups by outer and name follow what the collector does: a reclaimed object is not found
+// any more and its name is free again, in its outer only.
+TEST_F(FGarbageCollectionTest, LookupsForgetReclaimedObjectsAndTheirNamesCanBeTakenAgain)
+{
+    UPackage* Package = CreatePackage(TEXT("/Temp/GarbageCollectionNames"));
+    Package->AddToRoot();
+    const FName Name(TEXT("Named"));
+    UTestProbe* Kept = NewObject<UTestProbe>(GetTransientPackage(), UTestProbe::StaticClass(), Name);
+    Kept->AddToRoot();
+    UTestProbe* Reclaimed = NewObject<UTestProbe>(Package, UTestProbe::StaticClass(), Name);
+    ASSERT_NE(Reclaimed, nullptr) << "a name taken in one outer is free in another";
+    UTestProbe* Unnamed = NewObject<UTestProbe>(Package);
+    const FString UnnamedName = Unnamed->GetName();
+    EXPECT_EQ(FindObject<UTestProbe>(Package, TEXT("Named")), Reclaimed);
+    EXPECT_EQ(FindObject<UTestProbe>(Package, *UnnamedName), Unnamed);
+    EXPECT_EQ(FindObject<UTestProbe>(GetTransientPackage(), TEXT("Named")), Kept);
+
+    EXPECT_EQ(CollectGarbage(), 2);
+    EXPECT_EQ(FindObject<UTestProbe>(Package, TEXT("Named")), nullptr);
+    EXPECT_EQ(FindObject<UTestProbe>(Package, *UnnamedName), nullptr);
+    EXPECT_EQ(StaticFindObject(nullptr, *(Package->GetName() + TEXT(".Named"))), nullptr);
+    EXPECT_EQ(FindObject<UTestProbe>(GetTransientPackage(), TEXT("Named")), Kept) << "the same name in another outer stays";
+
+    UTestProbe* Again = NewObject<UTestProbe>(Package, UTestProbe::StaticClass(), Name);
+    ASSERT_NE(Again, nullptr) << "the reclaimed object's name is free";
+    EXPECT_EQ(FindObject<UTestProbe>(Package, TEXT("Named")), Again);
+    UTestProbe* Unnamed2 = NewObject<UTestProbe>(Package, UTestProbe::StaticClass(), FName(*UnnamedName));
+    EXPECT_EQ(FindObject<UTestProbe>(Package, *UnnamedName), Unnamed2);
+    {
+        FLogCapture Log;
+        EXPECT_EQ(NewObject<UTestProbe>(Package, UTestProbe::StaticClass(), Name), nullptr) << "names stay unique in their outer";
+        EXPECT_TRUE(Log.ContainsError("Named: an object of that name already exists"));
+    }
+    // The name the next unnamed object would get is taken first: it gets the one after.
+    const int32 LastNumber = NewObject<UTestProbe>(Package)->GetFName().GetNumber();
+    const FName Next(TEXT("TestProbe"), LastNumber + 1);
+    ASSERT_NE(NewObject<UTestProbe>(Package, UTestProbe::StaticClass(), Next), nullptr);
+    EXPECT_EQ(NewObject<UTestProbe>(Package)->GetFName(), FName(TEXT("TestProbe"), LastNumber + 2)) << "a made-up name skips the names taken";
+
+    Kept->RemoveFromRoot();
+    Package->RemoveFromRoot();
+    EXPECT_EQ(CollectGarbage(), 7) << "the package and its five objects, and the transient one";
+    EXPECT_EQ(FindPackage(TEXT("/Temp/GarbageCollectionNames")), nullptr);
+    EXPECT_EQ(FindObject<UTestProbe>(GetTransientPackage(), TEXT("Named")), nullptr);
+}
+
+// A class object is made before its package and moved into it: it is found there only.
+TEST_F(FGarbageCollectionTest, ClassObjectsAreFoundInTheirPackageOnly)
+{
+    UPackage* Package = FindPackage(TEXT("/Script/CoreUObjectTests"));
+    EXPECT_EQ(FindObject<UClass>(Package, TEXT("TestProbe")), UTestProbe::StaticClass());
+    EXPECT_EQ(FindObject<UClass>(nullptr, TEXT("TestProbe")), nullptr);
+    EXPECT_EQ(FindObject<UClass>(FindPackage(TEXT("/Script/CoreUObject")), TEXT("TestProbe")), nullptr);
+    EXPECT_EQ(FindObject<UPackage>(Package, TEXT("TestProbe")), nullptr) << "the class filter applies";
 }
 
 TEST_F(FGarbageCollectionTest, ClassesPackagesAndTheTransientPackageAreNeverReclaimed)

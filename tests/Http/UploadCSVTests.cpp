@@ -210,6 +210,26 @@ TEST_F(FUploadCSVTest, GarbageCollectionRightAfterTheCallLeavesTheRequestWhole)
     ExpectUpload(Received[0], "/upload/collected", "collected.csv", Content);
 }
 
+// Content that takes the body one byte past MAX_int32. The caller's array is reserved and
+// never touched; only the form's copy of it costs real memory, and the collector takes it.
+TEST_F(FUploadCSVTest, ABodyTooLargeToBuildIsNotSentAndWarnedOfOnce)
+{
+    const FString FileName(TEXT("huge.csv"));
+    const int32 Size = MAX_int32 - static_cast<int32>(BodyOverhead + 8) + 1;
+    TArray<uint8> Content;
+    Content.Reserve(Size);
+    Content.AddUninitialized(Size);
+
+    const FLogCapture Log;
+    UHttpUploader::UploadCSV(FString::FromUtf8(Receiver().Url("/upload/huge")), FileName, Content);
+    EXPECT_EQ(Outstanding(), 0) << "no request was started";
+    EXPECT_EQ(CollectGarbage(), 1) << "the form";
+    FlushRequests();
+    EXPECT_EQ(Receiver().FetchRequests().size(), 0u);
+    EXPECT_EQ(Log.GetLines(), std::vector<std::string>{"LogPlenvaro: Warning: BuildPayload refused a body of 2147483648 bytes: "
+                                                       "behind the 0 bytes already in the array it would pass 2147483647 bytes; nothing was appended"});
+}
+
 TEST_F(FUploadCSVTest, HundredsInFlightAllArriveIntact)
 {
     constexpr int Count = 300;

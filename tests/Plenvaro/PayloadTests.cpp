@@ -1,5 +1,6 @@
 #include "HttpMultipartFormData.h"
 
+#include "LogCapture.h"
 #include "MemoryRecorder.h"
 #include "TestForms.h"
 
@@ -102,9 +103,10 @@ TEST_F(FPayloadTest, AppendsBehindWhatIsThereAndNeverClears)
 }
 
 // Builds into an array that already holds MAX_int32 - Body.size() + Over bytes: the body
-// is appended when Over is at most 0, else nothing is. An array can hold MAX_int32 bytes;
-// the storage is reserved in one block and only the last byte in front of the body and
-// the body's own bytes are touched, so this costs little real memory.
+// is appended when Over is at most 0, else nothing is and one warning names the sizes. An
+// array can hold MAX_int32 bytes; the storage is reserved in one block and only the last
+// byte in front of the body and the body's own bytes are touched, so this costs little
+// real memory.
 void ExpectAppendsOnlyWhatFits(const UHttpMultipartFormData& Form, const std::string& Body, int32 Over)
 {
     SCOPED_TRACE(testing::Message() << "bytes over the limit " << Over);
@@ -115,6 +117,7 @@ void ExpectAppendsOnlyWhatFits(const UHttpMultipartFormData& Form, const std::st
     constexpr uint8 Marker = 0x5A;
     Bytes[Before - 1] = Marker;
     const uint8* Storage = Bytes.GetData();
+    const FLogCapture Log;
     Form.BuildPayload(Bytes);
     EXPECT_EQ(Bytes.GetData(), Storage);
     EXPECT_EQ(Bytes[Before - 1], Marker);
@@ -122,10 +125,14 @@ void ExpectAppendsOnlyWhatFits(const UHttpMultipartFormData& Form, const std::st
     {
         ASSERT_EQ(Bytes.Num(), Before + static_cast<int32>(Body.size()));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes.GetData()) + Before, Body.size()), Body);
+        EXPECT_EQ(Log.GetLines(), std::vector<std::string>());
     }
     else
     {
         EXPECT_EQ(Bytes.Num(), Before);
+        EXPECT_EQ(Log.GetLines(), std::vector<std::string>{"LogPlenvaro: Warning: BuildPayload refused a body of " + std::to_string(Body.size()) +
+                                                           " bytes: behind the " + std::to_string(Before) +
+                                                           " bytes already in the array it would pass 2147483647 bytes; nothing was appended"});
     }
 }
 
@@ -141,8 +148,8 @@ TEST_F(FPayloadTest, RefusesABodyThatWouldTakeTheArrayPastItsLimit)
 }
 
 // Refused whole, whether the limit falls in the last byte of the closing line, in a later
-// part or already in the first part's header, where sizing stops; an array already full
-// up to the limit gets nothing either.
+// part or already in the first part's header, and the warning names the whole body's size;
+// an array already full up to the limit gets nothing either.
 TEST_F(FPayloadTest, RefusesEveryPartOfABodyThatWouldNotFit)
 {
     Add(TEXT("file"), TEXT("a.csv"), TEXT("text/csv"), "0123456789");

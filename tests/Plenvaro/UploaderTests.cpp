@@ -1,5 +1,6 @@
 #include "HttpUploader.h"
 
+#include "LogCapture.h"
 #include "Memory.h"
 #include "MemoryRecorder.h"
 #include "StringConv.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,16 +113,25 @@ TEST(UHttpUploader, TwoCallsGiveEqualIndependentArrays)
     EXPECT_EQ(Second[0], 'a');
 }
 
-// 715,827,883 three-byte units: 2,147,483,649 bytes of UTF-8, two past the limit. The text
-// itself takes 1.4 GB; the converter refuses it after counting, before any buffer.
-TEST(UHttpUploader, RefusesATextWhoseUtf8IsTooLong)
+// 715,827,883 three-byte units: 2,147,483,649 bytes of UTF-8, three past the limit. The
+// text itself takes 1.4 GB; the converter refuses it after counting, before any buffer,
+// and says so once: the only blocks taken are the warning's text.
+TEST(UHttpUploader, RefusesATextWhoseUtf8IsTooLongWithOneWarning)
 {
     const FString Text = UniformText(0x0800, static_cast<int32>(StringConv::MaxUtf8Length / 3 + 1));
 
-    const uint64 AllocationsBefore = FMemory::GetAllocationCount();
-    const TArray<uint8> Bytes = UHttpUploader::ConvertStringToBytes(Text);
+    const FLogCapture Log;
+    std::vector<std::size_t> Blocks;
+    TArray<uint8> Bytes;
+    {
+        const FMemoryRecorder Recorder;
+        Bytes = UHttpUploader::ConvertStringToBytes(Text);
+        Blocks = Recorder.GetMallocSizes();
+    }
     EXPECT_EQ(Bytes.Num(), 0);
     EXPECT_FALSE(Bytes.HasStorage());
-    EXPECT_EQ(FMemory::GetAllocationCount(), AllocationsBefore);
+    EXPECT_TRUE(std::all_of(Blocks.begin(), Blocks.end(), [](std::size_t Size) { return Size < 1024; })) << "no work buffer";
+    EXPECT_EQ(Log.GetLines(), std::vector<std::string>{"LogPlenvaro: Warning: ConvertStringToBytes refused a text whose UTF-8 form has 2147483649 bytes, "
+                                                       "more than the largest converted length of 2147483646 bytes; the result is empty"});
 }
 }

@@ -1,0 +1,3 @@
+#include "PlenvaroLog.h"
+
+DEFINE_LOG_CATEGORY(LogPlenvaro)
