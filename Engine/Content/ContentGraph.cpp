@@ -33,16 +33,6 @@ FString DescribeValue(const FProperty* Property, void* Value)
         return FString();
     }
 }
-
-const FProperty* ParameterAt(const UFunction* Function, int32 Index)
-{
-    const FProperty* Property = Function->ChildProperties;
-    for (int32 Step = 0; Property && Step < Index; ++Step)
-    {
-        Property = Property->Next;
-    }
-    return Property;
-}
 }
 
 FContentGraph::~FContentGraph()
@@ -113,7 +103,7 @@ bool FContentGraph::Run()
     const bool bRan = Parms.Call(Package);
     for (const FGraphPrint& Print : Graph.Prints)
     {
-        const FProperty* Property = ParameterAt(Graph.Function, Print.ParameterIndex);
+        const FProperty* Property = Graph.Function->GetPropertyAt(Print.ParameterIndex);
         // The file leads as the location, the value runs to the end of the line: escaped in place.
         UE_LOG(LogContent, Display, TEXT("%s:%s: %s = %s"), EscapeForLog(FileName), FString::FromInt(Print.Line), Print.VariableName,
             EscapeForLog(DescribeValue(Property, Property->ContainerPtrToValuePtr(Parms.GetData()))));

@@ -9,6 +9,8 @@
 #include "Script.h"
 #include "UObjectGlobals.h"
 
+#include <unordered_map>
+
 namespace
 {
 // Indexed by EGraphVariableKind.
@@ -37,6 +39,14 @@ struct FResolvedCall
     const FVariable* Object = nullptr;
     std::vector<const FGraphExpression*> Arguments;
 };
+
+struct FNameHash
+{
+    std::size_t operator()(const FString& Name) const { return GetTypeHash(Name); }
+};
+
+template <typename T>
+using TNameMap = std::unordered_map<FString, T, FNameHash>;
 
 FString Quoted(const FString& Text)
 {
@@ -134,23 +144,24 @@ private:
 
     const FVariable* FindVariable(const FString& Name) const
     {
-        for (const FVariable& Variable : Variables)
-        {
-            if (Variable.Name == Name)
-            {
-                return &Variable;
-            }
-        }
-        return nullptr;
+        const auto Found = Variables.find(Name);
+        return Found != Variables.end() ? &Found->second : nullptr;
     }
 
     bool FindImportedClass(const FString& Name, const FGraphLocation& Location, UClass*& OutClass)
     {
+        // A class once found stays the first match: imports are only ever added behind.
+        if (const auto Known = ImportedClasses.find(Name); Known != ImportedClasses.end())
+        {
+            OutClass = Known->second;
+            return true;
+        }
         for (const FString& Package : Imports)
         {
             UPackage* Found = FindPackage(*Package);
             if (UClass* Class = Found ? FindObject<UClass>(Found, *Name) : nullptr)
             {
+                ImportedClasses.emplace(Name, Class);
                 OutClass = Class;
                 return true;
             }
@@ -197,6 +208,10 @@ private:
             {
                 return Fail(Statement.NameLocation, FString::Printf(TEXT("undeclared variable %s"), Quoted(Statement.Name)));
             }
+            if (!HasRoomForVariable(Statement.Location, TEXT("this print")))
+            {
+                return false;
+            }
             if (bEmitPrints)
             {
                 Builder.Let().LocalVariable(Prints[FoundPrintTypes.size()].ParameterIndex).LocalVariable(Variable->Index);
@@ -236,14 +251,31 @@ private:
         {
             return Fail(Statement.NameLocation, FString::Printf(TEXT("object variable %s needs a value, as in object %s = new ClassName"), Quoted(Statement.Name), Statement.Name));
         }
+        if (!HasRoomForVariable(Statement.NameLocation, Quoted(Statement.Name)))
+        {
+            return false;
+        }
         const int32 Index = Builder.AddLocal(*Statement.Name, KindProperties[static_cast<int32>(Type.Kind)], Type.Class);
-        Variables.push_back(FVariable{Statement.Name, Type, Index, Statement.NameLocation.Line});
+        Variables.emplace(Statement.Name, FVariable{Statement.Name, Type, Index, Statement.NameLocation.Line});
         if (Statement.bHasValue)
         {
             Builder.Let().LocalVariable(Index);
             EmitExpression(Statement.Value, Builder);
         }
         return true;
+    }
+
+    // The checking pass counts the variables in the order of the file: each declaration
+    // takes one, and so does each print (the output parameter that carries its value).
+    bool HasRoomForVariable(const FGraphLocation& Location, const FString& What)
+    {
+        const int32 Taken = static_cast<int32>(Variables.size() + FoundPrintTypes.size());
+        if (bEmitPrints || Taken < FScriptBuilder::MaxVariables)
+        {
+            return true;
+        }
+        return Fail(Location, FString::Printf(TEXT("too many variables: %s would be variable %s, and a graph holds at most %s (each print takes one)"), What,
+                                              FString::FromInt(Taken + 1), FString::FromInt(FScriptBuilder::MaxVariables)));
     }
 
     bool CompileLet(const FVariable& Variable, const FGraphExpression& Value, FScriptBuilder& Builder)
@@ -358,7 +390,7 @@ private:
     bool CheckCall(const FGraphCall& Call, bool bNeedsValue, FValueType& OutType)
     {
         FResolvedCall Resolved;
-        if (!ResolveCall(Call, Resolved) || !MatchArguments(Call, Resolved))
+        if (!ResolveCall(Call, Resolved) || !MatchArguments(Call, Resolved, true))
         {
             return false;
         }
@@ -374,7 +406,9 @@ private:
         return true;
     }
 
-    bool MatchArguments(const FGraphCall& Call, FResolvedCall& Resolved)
+    // Gives each parameter its argument; bCheckValues checks the arguments' values too,
+    // which code generation, on checked calls, leaves out.
+    bool MatchArguments(const FGraphCall& Call, FResolvedCall& Resolved, bool bCheckValues)
     {
         const FString FunctionName = Resolved.Function->GetName();
         const std::vector<FProperty*> Parameters = CallParameters(Resolved.Function);
@@ -382,9 +416,10 @@ private:
         for (const FGraphArgument& Argument : Call.Arguments)
         {
             std::size_t Slot = Parameters.size();
+            const FName ParameterName(*Argument.Parameter);
             for (std::size_t Index = 0; Index < Parameters.size(); ++Index)
             {
-                if (Parameters[Index]->GetFName() == FName(*Argument.Parameter))
+                if (Parameters[Index]->GetFName() == ParameterName)
                 {
                     Slot = Index;
                 }
@@ -398,6 +433,11 @@ private:
                 return Fail(Argument.Location, FString::Printf(TEXT("argument %s is given twice"), Quoted(Argument.Parameter)));
             }
             const FProperty* Parameter = Parameters[Slot];
+            Resolved.Arguments[Slot] = &Argument.Value;
+            if (!bCheckValues)
+            {
+                continue;
+            }
             FValueType Wanted;
             TypeFromProperty(Parameter, Wanted);
             if (IsOutput(Parameter) && Argument.Value.Kind != EGraphExpressionKind::Variable)
@@ -413,7 +453,6 @@ private:
             {
                 return Fail(Argument.Value.Location, FString::Printf(TEXT("parameter %s takes %s, but the value is %s"), Quoted(Parameter->GetName()), DescribeType(Wanted), DescribeType(ValueType)));
             }
-            Resolved.Arguments[Slot] = &Argument.Value;
         }
         for (std::size_t Index = 0; Index < Parameters.size(); ++Index)
         {
@@ -450,7 +489,7 @@ private:
         {
             FResolvedCall Resolved;
             ResolveCall(*Expression.Call, Resolved);
-            MatchArguments(*Expression.Call, Resolved);
+            MatchArguments(*Expression.Call, Resolved, false);
             if (Resolved.bOnObject)
             {
                 Builder.Context().LocalVariable(Resolved.Object->Index);
@@ -469,7 +508,8 @@ private:
     const FGraphCommandLineValues& Values;
     FGraphError& Error;
     std::vector<FString> Imports;
-    std::vector<FVariable> Variables;
+    TNameMap<UClass*> ImportedClasses;
+    TNameMap<FVariable> Variables;
     std::vector<FValueType> FoundPrintTypes;
     bool bEmitPrints = false;
 };
@@ -489,7 +529,10 @@ bool FGraphCompiler::Compile(const FGraphScript& Script, const FGraphCommandLine
     }
     FScriptBuilder Builder;
     FCompilerState Writing(Values, OutError);
-    Writing.CompileInto(Script, Builder, Prints, Checking.GetPrintTypes());
+    if (!Writing.CompileInto(Script, Builder, Prints, Checking.GetPrintTypes()))
+    {
+        return false;
+    }
     UFunction* Function = Builder.Build(Outer, FunctionName);
     if (!Function)
     {

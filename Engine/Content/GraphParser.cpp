@@ -1,7 +1,14 @@
 #include "GraphParser.h"
 
+#include "ScriptVerifier.h"
+
 namespace
 {
+// A statement's value sits one level below its assignment, a call's target and arguments
+// one below the call: so the code of calls nested this deep is as deep as scripts go. The
+// parser, the compiler and the tree's destructors recurse no deeper either.
+constexpr int32 MaxCallNesting = FScriptVerifier::MaxDepth - 1;
+
 struct FDeclarationKeyword
 {
     const TCHAR* Keyword;
@@ -125,7 +132,7 @@ private:
                 }
                 ++Pos;
                 Out.bHasValue = true;
-                return ParseExpression(Out.Value);
+                return ParseExpression(Out.Value, 1);
             }
         }
         if (Peek().Kind == EGraphTokenKind::Identifier && Peek(1).Kind == EGraphTokenKind::Equals)
@@ -135,13 +142,13 @@ private:
             Out.NameLocation = Peek().Location;
             Pos += 2;
             Out.bHasValue = true;
-            return ParseExpression(Out.Value);
+            return ParseExpression(Out.Value, 1);
         }
         if (Peek().Kind == EGraphTokenKind::Identifier && Peek(1).Kind == EGraphTokenKind::Dot)
         {
             Out.Kind = EGraphStatementKind::Call;
             Out.bHasValue = true;
-            return ParseExpression(Out.Value);
+            return ParseExpression(Out.Value, 1);
         }
         return Fail(Peek(), TEXT("a statement (import, text, bytes, object, print, an assignment or a call)"));
     }
@@ -164,7 +171,8 @@ private:
         return true;
     }
 
-    bool ParseExpression(FGraphExpression& Out)
+    // Depth counts the calls this expression stands in, its statement's value being at 1.
+    bool ParseExpression(FGraphExpression& Out, int32 Depth)
     {
         const FGraphToken& First = Peek();
         Out.Location = First.Location;
@@ -207,12 +215,17 @@ private:
             ++Pos;
             return true;
         }
+        if (Depth > MaxCallNesting)
+        {
+            Error = {First.Location, FString::Printf(TEXT("calls are nested more than %s deep; keep inner results in variables"), FString::FromInt(MaxCallNesting))};
+            return false;
+        }
         Out.Kind = EGraphExpressionKind::Call;
         Out.Call = std::make_unique<FGraphCall>();
-        return ParseCall(*Out.Call);
+        return ParseCall(*Out.Call, Depth);
     }
 
-    bool ParseCall(FGraphCall& Out)
+    bool ParseCall(FGraphCall& Out, int32 Depth)
     {
         const FGraphToken* Target = nullptr;
         const FGraphToken* Function = nullptr;
@@ -239,7 +252,7 @@ private:
             const FGraphToken* Parameter = nullptr;
             if (!Expect(EGraphTokenKind::Identifier, TEXT("a parameter name"), &Parameter) ||
                 !Expect(EGraphTokenKind::Colon, TEXT("\":\" after the parameter name")) ||
-                !ParseExpression(Argument.Value))
+                !ParseExpression(Argument.Value, Depth + 1))
             {
                 return false;
             }

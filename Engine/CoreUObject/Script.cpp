@@ -23,7 +23,20 @@ int32 FScriptBuilder::AddLocal(const TCHAR* Name, EPropertyGenFlags Kind, UClass
 
 int32 FScriptBuilder::AddVariable(const TCHAR* Name, EPropertyGenFlags Kind, EPropertyFlags Flags, UClass* ObjectClass)
 {
+    if (Variables.Num() >= MaxVariables)
+    {
+        Refuse(FString::Printf(TEXT("variable %s is one more than the %s that the code can address"), FString(Name), FString::FromInt(MaxVariables)));
+        return -1;
+    }
     return Variables.Add(FVariable{FString(Name), Kind, Flags, ObjectClass});
+}
+
+void FScriptBuilder::Refuse(const FString& InFault)
+{
+    if (Fault.IsEmpty())
+    {
+        Fault = InFault;
+    }
 }
 
 FScriptBuilder& FScriptBuilder::Op(EExprToken Token)
@@ -44,22 +57,38 @@ void FScriptBuilder::WriteU32(uint32 Value)
     WriteU16(static_cast<uint16>(Value >> 16));
 }
 
-uint16 FScriptBuilder::AddReference(UObject* Object)
+bool FScriptBuilder::WriteIndex(int32 Index, int32 Limit, const TCHAR* What)
 {
+    if (Index < 0 || Index >= Limit)
+    {
+        Refuse(FString::Printf(TEXT("%s index %s does not fit its 16-bit operand"), What, FString::FromInt(Index)));
+        return false;
+    }
+    WriteU16(static_cast<uint16>(Index));
+    return true;
+}
+
+void FScriptBuilder::WriteReference(UObject* Object)
+{
+    int32 Found = References.Num();
     for (int32 Index = 0; Index < References.Num(); ++Index)
     {
         if (References[Index] == Object)
         {
-            return static_cast<uint16>(Index);
+            Found = Index;
+            break;
         }
     }
-    return static_cast<uint16>(References.Add(Object));
+    if (WriteIndex(Found, MaxObjectReferences, TEXT("object reference")) && Found == References.Num())
+    {
+        References.Add(Object);
+    }
 }
 
 FScriptBuilder& FScriptBuilder::LocalVariable(int32 Index)
 {
     Op(EX_LocalVariable);
-    WriteU16(static_cast<uint16>(Index));
+    WriteIndex(Index, MaxVariables, TEXT("variable"));
     return *this;
 }
 
@@ -70,6 +99,11 @@ FScriptBuilder& FScriptBuilder::StringConst(const FString& Text)
 
 FScriptBuilder& FScriptBuilder::StringConst(const TCHAR* Units, int32 Count)
 {
+    if (Count < 0)
+    {
+        Refuse(FString::Printf(TEXT("text constant of %s code units"), FString::FromInt(Count)));
+        return *this;
+    }
     Op(EX_UnicodeStringConst);
     WriteU32(static_cast<uint32>(Count));
     for (int32 Index = 0; Index < Count; ++Index)
@@ -91,14 +125,14 @@ FScriptBuilder& FScriptBuilder::EndOfScript() { return Op(EX_EndOfScript); }
 FScriptBuilder& FScriptBuilder::Call(UFunction* Function)
 {
     Op(Function && Function->IsStatic() ? EX_CallMath : EX_FinalFunction);
-    WriteU16(AddReference(Function));
+    WriteReference(Function);
     return *this;
 }
 
 FScriptBuilder& FScriptBuilder::NewObject(UClass* Class)
 {
     Op(EX_NewObject);
-    WriteU16(AddReference(Class));
+    WriteReference(Class);
     return *this;
 }
 
@@ -110,6 +144,11 @@ FScriptBuilder& FScriptBuilder::Raw(const TArray<uint8>& Bytes)
 
 UFunction* FScriptBuilder::Build(UObject* Outer, FName Name) const
 {
+    if (!Fault.IsEmpty())
+    {
+        UE_LOG(LogScript, Error, TEXT("Script %s: %s"), Name.ToString(), Fault);
+        return nullptr;
+    }
     bool bSawLocal = false;
     for (const FVariable& Variable : Variables)
     {

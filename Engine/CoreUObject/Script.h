@@ -58,9 +58,15 @@ enum EExprToken : uint8
 class FScriptBuilder
 {
 public:
+    // What the 16-bit operands can address: variable indices and object reference indices.
+    static constexpr int32 MaxVariables = 0x10000;
+    static constexpr int32 MaxObjectReferences = 0x10000;
+
     // Declares a parameter (CPF_Parm plus Flags, e.g. CPF_OutParm) or a local variable
     // and returns its index for LocalVariable. Parameters must come before locals. An
     // Array variable holds bytes; ObjectClass is the class of an Object variable.
+    // Past MaxVariables, and for any operand the code cannot hold, nothing is written,
+    // -1 is returned for a variable, and Build refuses the script.
     int32 AddParameter(const TCHAR* Name, EPropertyGenFlags Kind, EPropertyFlags Flags = CPF_None, UClass* ObjectClass = nullptr);
     int32 AddLocal(const TCHAR* Name, EPropertyGenFlags Kind, UClass* ObjectClass = nullptr);
 
@@ -82,6 +88,7 @@ public:
     // Emits bytes as they are, e.g. to hand the engine code it must refuse.
     FScriptBuilder& Raw(const TArray<uint8>& Bytes);
 
+    int32 GetNumVariables() const { return Variables.Num(); }
     const TArray<uint8>& GetCode() const { return Code; }
     const TArray<UObject*>& GetObjectReferences() const { return References; }
 
@@ -103,9 +110,14 @@ private:
     FScriptBuilder& Op(EExprToken Token);
     void WriteU16(uint16 Value);
     void WriteU32(uint32 Value);
-    uint16 AddReference(UObject* Object);
+    // Writes the index as a u16 operand, or refuses it when it does not fit.
+    bool WriteIndex(int32 Index, int32 Limit, const TCHAR* What);
+    void WriteReference(UObject* Object);
+    void Refuse(const FString& Fault);
 
     TArray<FVariable> Variables;
     TArray<uint8> Code;
     TArray<UObject*> References;
+    // The first operand that could not be written; Build refuses the script then.
+    FString Fault;
 };

@@ -10,6 +10,7 @@
 #include "Stack.h"
 #include "UObjectGlobals.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -52,25 +53,16 @@ T* ReadReference(FFrame& Stack)
     return Object;
 }
 
-FProperty* PropertyAt(const UFunction* Function, int32 Index)
-{
-    FProperty* Property = Function->ChildProperties;
-    for (int32 Step = 0; Property && Step < Index; ++Step)
-    {
-        Property = Property->Next;
-    }
-    return Property;
-}
-
 void execLocalVariable(FFrame& Stack, UObject*, void* const Result)
 {
-    FProperty* Property = PropertyAt(Stack.Node, ReadOperand<uint16>(Stack));
+    const uint16 Index = ReadOperand<uint16>(Stack);
+    FProperty* Property = Stack.Node->GetPropertyAt(Index);
     if (!Property)
     {
         Stack.Error(TEXT("a variable of the code does not exist"));
         return;
     }
-    uint8* Address = Property->HasAnyPropertyFlags(CPF_OutParm) ? Stack.FindOutParmAddress(Property) : nullptr;
+    uint8* Address = Stack.OutParmAddresses.IsValidIndex(Index) ? Stack.OutParmAddresses[Index] : nullptr;
     Stack.MostRecentPropertyContainer = Address ? nullptr : Stack.Locals;
     Stack.MostRecentPropertyAddress = Address ? Address : Property->ContainerPtrToValuePtr<uint8>(Stack.Locals);
     Stack.MostRecentProperty = Property;
@@ -280,6 +272,16 @@ bool RunScriptFunction(UObject* Object, UFunction* Function, void* Parms, FOutPa
     Stack.Code = Function->Script.GetData();
     Stack.CodeEnd = Stack.Code + Function->Script.Num();
     Stack.OutParms = OutParms;
+    std::unordered_map<const FProperty*, uint8*> CallerStorage;
+    for (const FOutParmRec* Out = OutParms; Out; Out = Out->NextOutParm)
+    {
+        CallerStorage.emplace(Out->Property, Out->PropAddr);
+    }
+    for (const FProperty* Property = Function->ChildProperties; Property; Property = Property->Next)
+    {
+        const auto Found = Property->HasAnyPropertyFlags(CPF_OutParm) ? CallerStorage.find(Property) : CallerStorage.end();
+        Stack.OutParmAddresses.Add(Found != CallerStorage.end() ? Found->second : nullptr);
+    }
     RunScript(Stack, ReturnValue);
     for (FProperty* Property = Function->ChildProperties; Property; Property = Property->Next)
     {

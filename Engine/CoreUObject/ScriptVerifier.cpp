@@ -11,9 +11,6 @@
 
 namespace
 {
-// Nesting deeper than this is refused rather than risking the native stack.
-constexpr int32 MaxDepth = 64;
-
 // What an expression yields, as far as the code alone tells.
 struct FExprType
 {
@@ -75,7 +72,7 @@ public:
 
     FExprType ReadExpression(int32 Depth)
     {
-        if (Depth > MaxDepth)
+        if (Depth > FScriptVerifier::MaxDepth)
         {
             Fail(TEXT("expressions are nested too deeply"));
             return {};
@@ -176,11 +173,7 @@ private:
         {
             return {};
         }
-        const FProperty* Property = Function->ChildProperties;
-        for (int32 Step = 0; Property && Step < Index; ++Step)
-        {
-            Property = Property->Next;
-        }
+        const FProperty* Property = Function->GetPropertyAt(Index);
         if (!Property)
         {
             Fail(FString::Printf(TEXT("variable %s does not exist"), FString::FromInt(Index)));

@@ -11,6 +11,11 @@ class UFunction;
 class FScriptVerifier
 {
 public:
+    // Expressions nest at most this deep below a statement (at depth 0); deeper code is
+    // refused. Far above any real graph's nesting, and at a few KiB of native stack per
+    // level even under AddressSanitizer, far below an 8 MiB stack.
+    static constexpr int32 MaxDepth = 256;
+
     // Logs an engine error naming the function, the offset and the fault; false then.
     static bool Verify(const UFunction* Function);
     // The size in bytes of the expression at Offset of code that has been verified.

@@ -90,6 +90,9 @@ public:
     uint8* MostRecentPropertyContainer = nullptr;
     FFrame* PreviousFrame;
     FOutParmRec* OutParms = nullptr;
+    // For code: by variable index, the caller's storage of each output parameter found in
+    // OutParms, nullptr for every other variable.
+    TArray<uint8*> OutParmAddresses;
     FProperty* PropertyChainForCompiledIn;
 
 private:

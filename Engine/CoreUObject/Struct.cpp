@@ -34,6 +34,8 @@ void UStruct::AddCppProperty(FProperty* Property)
 {
     Property->Next = ChildProperties;
     ChildProperties = Property;
+    // Every index has moved; the next Link indexes the chain again.
+    PropertiesByIndex.Empty();
 }
 
 FProperty* UStruct::FindPropertyByName(FName Name) const
@@ -52,8 +54,10 @@ void UStruct::Link()
 {
     int32 Offset = 0;
     int32 Alignment = 1;
+    PropertiesByIndex.Empty();
     for (FProperty* Property = ChildProperties; Property; Property = Property->Next)
     {
+        PropertiesByIndex.Add(Property);
         const int32 PropertyAlignment = Property->GetMinAlignment();
         Offset = (Offset + PropertyAlignment - 1) / PropertyAlignment * PropertyAlignment;
         Property->SetOffset(Offset);

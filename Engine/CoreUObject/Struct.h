@@ -24,11 +24,14 @@ public:
     // are read back to front, so the chain ends up in declaration order.
     void AddCppProperty(FProperty* Property);
     FProperty* FindPropertyByName(FName Name) const;
+    // The property at Index of the chain as of the last Link (script code names variables
+    // by index), or nullptr.
+    FProperty* GetPropertyAt(int32 Index) const { return PropertiesByIndex.IsValidIndex(Index) ? PropertiesByIndex[Index] : nullptr; }
     int32 GetPropertiesSize() const { return PropertiesSize; }
     int32 GetMinAlignment() const { return MinAlignment; }
 
     // Lays the properties out in declaration order, each at the next offset that suits
-    // its alignment; the block is rounded up to the largest alignment.
+    // its alignment; the block is rounded up to the largest alignment. Indexes them.
     void Link();
 
     static void AddReferencedObjects(UObject* InThis, FReferenceCollector& Collector);
@@ -42,5 +45,8 @@ protected:
     UStruct* SuperStruct;
     int32 PropertiesSize;
     int32 MinAlignment;
+
+private:
+    TArray<FProperty*> PropertiesByIndex;
 };
 UClass* Z_Construct_UClass_UStruct();

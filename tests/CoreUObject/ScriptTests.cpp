@@ -6,6 +6,7 @@
 #include "Property.h"
 #include "ReflectionCodeGen.h"
 #include "Script.h"
+#include "ScriptVerifier.h"
 #include "Stack.h"
 #include "TestProbe.h"
 #include "UObjectGlobals.h"
@@ -163,7 +164,7 @@ TEST_F(FScriptTest, CodeThatDoesNotVerifyIsRefusedWithAnError)
         {"context without a call", [](FScriptBuilder& B, int32, int32) { B.Context().Self().Nothing(); }, "followed by a member function call"},
         {"nesting without end",
          [](FScriptBuilder& B, int32, int32) {
-             for (int32 Depth = 0; Depth < 100; ++Depth)
+             for (int32 Depth = 0; Depth < FScriptVerifier::MaxDepth + 2; ++Depth)
              {
                  B.Context();
              }
@@ -182,6 +183,97 @@ TEST_F(FScriptTest, CodeThatDoesNotVerifyIsRefusedWithAnError)
         EXPECT_EQ(Builder.Build(GetTransientPackage(), FName(TEXT("Refused"), ++Number)), nullptr);
         EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
         EXPECT_TRUE(Log.ContainsError("Script /Engine/Transient.Refused_" + std::to_string(Number - 1) + " refused at offset")) << "the error names the function";
+    }
+}
+
+TEST_F(FScriptTest, ReferencesTextsAndCallsOutsideWhatTheCodeMayNameAreRefused)
+{
+    FLogCapture BindLog;
+    struct FCallees
+    {
+        UFunction* Member;
+        UFunction* Static;
+        int32 Package;
+    };
+    FCallees Callees{MakeNativeFunction(&ProbeClassOuter, "ProbeMember", FUNC_None), MakeNativeFunction(&ProbeClassOuter, "ProbeStatic", FUNC_Static), 0};
+    ASSERT_NE(Callees.Member, nullptr);
+    ASSERT_NE(Callees.Static, nullptr);
+    Callees.Member->SetNativeFunc(&execProbeEntry);
+    Callees.Static->SetNativeFunc(&execProbeEntry);
+    struct FCase
+    {
+        const char* Label;
+        void (*Emit)(FScriptBuilder&, const FCallees&);
+        const char* Error;
+    };
+    const FCase Cases[] = {
+        {"object reference equal to the count", [](FScriptBuilder& B, const FCallees&) { B.NewObject(UTestProbe::StaticClass()).Raw({EX_NewObject, 1, 0}); },
+         "object reference 1 does not exist"},
+        // Four units need eight bytes; seven remain, more than half of eight.
+        {"text longer than the code left", [](FScriptBuilder& B, const FCallees&) { B.Raw({EX_UnicodeStringConst, 4, 0, 0, 0, 0x61, 0, 0x62, 0}); },
+         "truncated inside a text constant"},
+        {"static function with the member opcode",
+         [](FScriptBuilder& B, const FCallees& C) { B.Call(C.Static).EndFunctionParms().Raw({EX_FinalFunction, 0, 0, EX_EndFunctionParms}); },
+         "TestProbe:ProbeStatic is a static function, called as a member one"},
+        {"member function with the static opcode",
+         [](FScriptBuilder& B, const FCallees& C) { B.Call(C.Member).EndFunctionParms().Raw({EX_CallMath, 0, 0, EX_EndFunctionParms}); },
+         "TestProbe:ProbeMember is a member function, called as a static one"},
+        {"member function on an object of another class",
+         [](FScriptBuilder& B, const FCallees& C) { B.Context().LocalVariable(C.Package).Call(C.Member).EndFunctionParms(); },
+         "TestProbe:ProbeMember is called on an object of class Package"},
+    };
+    int32 Number = 0;
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FScriptBuilder Builder;
+        Callees.Package = Builder.AddLocal(TEXT("Package"), EPropertyGenFlags::Object, UPackage::StaticClass());
+        Case.Emit(Builder, Callees);
+        Builder.Return().Nothing().EndOfScript();
+        FLogCapture Log;
+        EXPECT_EQ(Builder.Build(GetTransientPackage(), FName(TEXT("OutOfReach"), ++Number)), nullptr);
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
+    }
+    FScriptBuilder Builder;
+    Callees.Package = Builder.AddLocal(TEXT("Probe"), EPropertyGenFlags::Object, UTestProbe::StaticClass());
+    Builder.Call(Callees.Static).EndFunctionParms().Context().LocalVariable(Callees.Package).Call(Callees.Member).EndFunctionParms();
+    Builder.Return().Nothing().EndOfScript();
+    EXPECT_NE(Builder.Build(GetTransientPackage(), FName(TEXT("WithinReach"))), nullptr) << "the same calls, made as they must be, are taken";
+}
+
+TEST_F(FScriptTest, TheBuilderWritesNoIndexItsOperandCannotHold)
+{
+    struct FCase
+    {
+        const char* Label;
+        void (*Emit)(FScriptBuilder&);
+        const char* Error;
+    };
+    const FCase Cases[] = {
+        {"variable index past 16 bits", [](FScriptBuilder& B) { B.LocalVariable(FScriptBuilder::MaxVariables); }, "variable index 65536 does not fit its 16-bit operand"},
+        {"negative variable index", [](FScriptBuilder& B) { B.LocalVariable(-1); }, "variable index -1 does not fit its 16-bit operand"},
+        {"negative text length", [](FScriptBuilder& B) { B.StringConst(TEXT("a"), -1); }, "text constant of -1 code units"},
+        {"one variable too many",
+         [](FScriptBuilder& B) {
+             while (B.GetNumVariables() < FScriptBuilder::MaxVariables)
+             {
+                 B.AddLocal(TEXT("Filler"), EPropertyGenFlags::Str);
+             }
+             EXPECT_EQ(B.AddLocal(TEXT("Extra"), EPropertyGenFlags::Str), -1);
+         },
+         "variable Extra is one more than the 65536 that the code can address"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Label);
+        FScriptBuilder Builder;
+        Builder.AddLocal(TEXT("First"), EPropertyGenFlags::Str);
+        Case.Emit(Builder);
+        EXPECT_LE(Builder.GetCode().Num(), 1) << "at most the opcode is written, never a wrapped operand";
+        Builder.Return().Nothing().EndOfScript();
+        FLogCapture Log;
+        EXPECT_EQ(Builder.Build(GetTransientPackage(), FName(TEXT("Unaddressable"))), nullptr);
+        EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
     }
 }
 

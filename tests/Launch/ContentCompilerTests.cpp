@@ -3,9 +3,12 @@
 #include "LaunchTestSupport.h"
 #include "ParameterBlock.h"
 #include "Property.h"
+#include "Script.h"
 #include "UObjectGlobals.h"
 
 #include <gtest/gtest.h>
+
+#include "LogCapture.h"
 
 #include <string>
 #include <vector>
@@ -94,6 +97,8 @@ const FBadContent BadContent[] = {
     {"text A = \"\\u12G4\"\n", "Bad.graph:1:11: \"\\u\" needs four hexadecimal digits, as in \\u00E9"},
     {"text A = \"\\u12\"\n", "Bad.graph:1:11: \"\\u\" needs four hexadecimal digits, as in \\u00E9"},
     {"text A = \"a\x01\"\n", "Bad.graph:1:12: control character U+0001 in a text; write it as an escape such as \\u0001"},
+    // Columns count characters: two-, three- and four-byte ones (the last two UTF-16 units) before the fault.
+    {"text A = \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\" @\n", "Bad.graph:1:16: unexpected character \"@\""},
     // A byte order mark starts a file without taking a column; anywhere else, it and every other
     // character that shows nothing is named by its code point.
     {"\xEF\xBB\xBF" "text A = @\n", "Bad.graph:1:10: unexpected character \"@\""},
@@ -153,6 +158,103 @@ TEST_F(FContentCompilerTest, BadContentIsNamedByLineAndColumn)
     {
         EXPECT_EQ(CompileError(Case.Source), Case.Message) << Case.Source;
     }
+}
+
+// One statement whose value is Depth calls, each the argument of the one before.
+std::string NestedCalls(int32 Depth, bool bClosed)
+{
+    std::string Source = "import /Script/Plenvaro\nbytes B = ";
+    for (int32 Level = 0; Level < Depth; ++Level)
+    {
+        Source += "HttpUploader.ConvertStringToBytes(InString: ";
+    }
+    Source += "\"x\"";
+    Source += bClosed ? std::string(static_cast<std::size_t>(Depth), ')') + "\n" : std::string();
+    return Source;
+}
+
+// The column of the call at Level (from 1) of NestedCalls.
+std::string ColumnOfCall(int32 Level)
+{
+    return std::to_string(11 + 44 * (Level - 1));
+}
+
+TEST_F(FContentCompilerTest, CallsNestedPastTheLimitAreRefusedWhereTheyStart)
+{
+    const std::string TooDeep = "Bad.graph:2:" + ColumnOfCall(256) + ": calls are nested more than 255 deep; keep inner results in variables";
+    struct FCase
+    {
+        int32 Depth;
+        bool bClosed;
+        std::string Message;
+    };
+    const FCase Cases[] = {
+        // At the limit the whole statement is read: only the kinds are wrong.
+        {255, true, "Bad.graph:2:" + ColumnOfCall(255) + ": parameter \"InString\" takes text, but the value is bytes"},
+        {256, true, TooDeep},
+        {20000, false, TooDeep},
+        {15000, true, TooDeep},
+    };
+    for (const FCase& Case : Cases)
+    {
+        EXPECT_EQ(CompileError(NestedCalls(Case.Depth, Case.bClosed)), Case.Message) << Case.Depth;
+    }
+}
+
+// Declarations of the text variables First (= "first"), Count - 2 fillers and Last
+// (= "last"), one per line, then Prints lines "print First" or "print Last" by turns.
+std::string ManyVariables(int32 Count, int32 Prints)
+{
+    std::string Source = "text First = \"first\"\n";
+    for (int32 Index = 2; Index < Count; ++Index)
+    {
+        Source += "text F" + std::to_string(Index) + "\n";
+    }
+    Source += "text Last = \"last\"\n";
+    for (int32 Index = 0; Index < Prints; ++Index)
+    {
+        Source += Index % 2 ? "print Last\n" : "print First\n";
+    }
+    return Source;
+}
+
+TEST_F(FContentCompilerTest, AGraphHoldsAsManyVariablesAsTheCodeCanAddress)
+{
+    // Each print is a variable too: 65534 declarations and two prints fill every index.
+    const std::vector<std::u16string> Printed = RunAndCollectPrints(ManyVariables(65534, 2));
+    EXPECT_EQ(Printed, (std::vector<std::u16string>{u"first", u"last"}));
+
+    const std::string Limit = " would be variable 65537, and a graph holds at most 65536 (each print takes one)";
+    EXPECT_EQ(CompileError(ManyVariables(65537, 0)), "Bad.graph:65537:6: too many variables: \"Last\"" + Limit);
+    EXPECT_EQ(CompileError(ManyVariables(2, 65535)), "Bad.graph:65537:1: too many variables: this print" + Limit);
+}
+
+TEST_F(FContentCompilerTest, AGraphAtTheVariableLimitWithManyReadsCompilesAndRuns)
+{
+    // Work per read that grows with the number of variables makes this graph take hours.
+    constexpr int32 Half = FScriptBuilder::MaxVariables / 2;
+    std::string Source = "text V0 = \"x\"\n";
+    for (int32 Index = 1; Index < Half; ++Index)
+    {
+        Source += "text V" + std::to_string(Index) + " = V" + std::to_string(Index - 1) + "\n";
+    }
+    const std::string Reads = "V0 = V" + std::to_string(Half - 1) + "\n";
+    for (int32 Index = 0; Index < 300000; ++Index)
+    {
+        Source += Reads;
+    }
+    for (int32 Index = 0; Index < Half; ++Index)
+    {
+        Source += "print V" + std::to_string(Index) + "\n";
+    }
+    FContentGraph Graph;
+    FString Message;
+    ASSERT_TRUE(Graph.LoadFromText(TEXT("Large.graph"), Source, Values, Message)) << Message.ToUtf8();
+    FLogCapture Log;
+    ASSERT_TRUE(Graph.Run());
+    const std::vector<std::string> Lines = Log.GetLines();
+    ASSERT_EQ(Lines.size(), static_cast<std::size_t>(Half) + 1);
+    EXPECT_EQ(Lines.back(), "LogContent: Display: Large.graph:" + std::to_string(2 * Half + 300000) + ": V" + std::to_string(Half - 1) + " = x");
 }
 
 TEST_F(FContentCompilerTest, TextEscapesGiveExactCodeUnits)
