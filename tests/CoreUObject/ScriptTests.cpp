@@ -222,23 +222,39 @@ TEST_F(FScriptTest, ReferencesTextsAndCallsOutsideWhatTheCodeMayNameAreRefused)
          [](FScriptBuilder& B, const FCallees& C) { B.Context().LocalVariable(C.Package).Call(C.Member).EndFunctionParms(); },
          "TestProbe:ProbeMember is called on an object of class Package"},
     };
-    int32 Number = 0;
+    // Each case's code and references go into one function, whose reference list has a class
+    // in the slot right past its end, so that reading one reference too far finds an object.
+    FScriptBuilder Shell;
+    Callees.Package = Shell.AddLocal(TEXT("Package"), EPropertyGenFlags::Object, UPackage::StaticClass());
+    Shell.Return().Nothing().EndOfScript();
+    UFunction* Function = Shell.Build(GetTransientPackage(), FName(TEXT("OutOfReach")));
+    ASSERT_NE(Function, nullptr);
+    const auto Verifies = [Function](const FScriptBuilder& Builder) {
+        Function->Script = Builder.GetCode();
+        TArray<UObject*>& References = Function->ScriptObjectReferences;
+        References.Reset();
+        References.Append(Builder.GetObjectReferences());
+        References.Add(UTestProbe::StaticClass());
+        References.Reset();
+        References.Append(Builder.GetObjectReferences());
+        return FScriptVerifier::Verify(Function);
+    };
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Label);
         FScriptBuilder Builder;
-        Callees.Package = Builder.AddLocal(TEXT("Package"), EPropertyGenFlags::Object, UPackage::StaticClass());
+        Builder.AddLocal(TEXT("Package"), EPropertyGenFlags::Object, UPackage::StaticClass());
         Case.Emit(Builder, Callees);
         Builder.Return().Nothing().EndOfScript();
         FLogCapture Log;
-        EXPECT_EQ(Builder.Build(GetTransientPackage(), FName(TEXT("OutOfReach"), ++Number)), nullptr);
+        EXPECT_FALSE(Verifies(Builder));
         EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
     }
     FScriptBuilder Builder;
-    Callees.Package = Builder.AddLocal(TEXT("Probe"), EPropertyGenFlags::Object, UTestProbe::StaticClass());
-    Builder.Call(Callees.Static).EndFunctionParms().Context().LocalVariable(Callees.Package).Call(Callees.Member).EndFunctionParms();
+    Builder.AddLocal(TEXT("Package"), EPropertyGenFlags::Object, UPackage::StaticClass());
+    Builder.NewObject(UTestProbe::StaticClass()).Call(Callees.Static).EndFunctionParms().Context().Self().Call(Callees.Member).EndFunctionParms();
     Builder.Return().Nothing().EndOfScript();
-    EXPECT_NE(Builder.Build(GetTransientPackage(), FName(TEXT("WithinReach"))), nullptr) << "the same calls, made as they must be, are taken";
+    EXPECT_TRUE(Verifies(Builder)) << "the same calls, made as they must be, are taken";
 }
 
 TEST_F(FScriptTest, TheBuilderWritesNoIndexItsOperandCannotHold)
