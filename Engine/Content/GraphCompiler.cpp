@@ -148,6 +148,13 @@ private:
         return Found != Variables.end() ? &Found->second : nullptr;
     }
 
+    // Function and parameter names, made once each rather than at every call.
+    FName NameOf(const FString& Text)
+    {
+        const auto Known = Names.find(Text);
+        return Known != Names.end() ? Known->second : Names.emplace(Text, FName(*Text)).first->second;
+    }
+
     bool FindImportedClass(const FString& Name, const FGraphLocation& Location, UClass*& OutClass)
     {
         // A class once found stays the first match: imports are only ever added behind.
@@ -370,7 +377,7 @@ private:
         {
             return false;
         }
-        Out.Function = Class->FindFunctionByName(FName(*Call.Function));
+        Out.Function = Class->FindFunctionByName(NameOf(Call.Function));
         if (!Out.Function || !Out.Function->HasAnyFunctionFlags(FUNC_BlueprintCallable))
         {
             return Fail(Call.FunctionLocation, FString::Printf(TEXT("class %s has no function %s that graphs can call"), Class->GetName(), Quoted(Call.Function)));
@@ -416,7 +423,7 @@ private:
         for (const FGraphArgument& Argument : Call.Arguments)
         {
             std::size_t Slot = Parameters.size();
-            const FName ParameterName(*Argument.Parameter);
+            const FName ParameterName = NameOf(Argument.Parameter);
             for (std::size_t Index = 0; Index < Parameters.size(); ++Index)
             {
                 if (Parameters[Index]->GetFName() == ParameterName)
@@ -509,6 +516,7 @@ private:
     FGraphError& Error;
     std::vector<FString> Imports;
     TNameMap<UClass*> ImportedClasses;
+    TNameMap<FName> Names;
     TNameMap<FVariable> Variables;
     std::vector<FValueType> FoundPrintTypes;
     bool bEmitPrints = false;

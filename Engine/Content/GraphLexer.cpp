@@ -44,6 +44,7 @@ bool DecodeUtf8(std::string_view Source, std::vector<FCodePoint>& Out, FGraphErr
 {
     FGraphLocation Location;
     std::size_t Pos = Source.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
+    Out.reserve(Source.size() - Pos + 1);
     while (Pos < Source.size())
     {
         const uint8 Lead = static_cast<uint8>(Source[Pos]);
