@@ -4,9 +4,9 @@
 
 namespace
 {
-// A statement's value sits one level below its assignment, a call's target and arguments
-// one below the call: so the code of calls nested this deep is as deep as scripts go. The
-// parser, the compiler and the tree's destructors recurse no deeper either.
+// A statement's value is one level below its assignment, a call's target and arguments one
+// below the call: calls nested this deep make code exactly as deep as the engine verifies.
+// The parser, the compiler and the tree's destructors recurse no deeper.
 constexpr int32 MaxCallNesting = FScriptVerifier::MaxDepth - 1;
 
 struct FDeclarationKeyword
@@ -171,7 +171,7 @@ private:
         return true;
     }
 
-    // Depth counts the calls this expression stands in, its statement's value being at 1.
+    // Depth is 1 for a statement's value and one more inside each call's arguments.
     bool ParseExpression(FGraphExpression& Out, int32 Depth)
     {
         const FGraphToken& First = Peek();
