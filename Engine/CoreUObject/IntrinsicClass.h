@@ -20,7 +20,7 @@
     {                                                                                                                                \
         if (!Z_Registration_Info_UClass_##TClass.InnerSingleton)                                                                     \
         {                                                                                                                            \
-            GetPrivateStaticClassBody(PackageName, TEXT(#TClass) + 1, Z_Registration_Info_UClass_##TClass.InnerSingleton,            \
+            GetPrivateStaticClassBody(PackageName, &TEXT(#TClass)[1], Z_Registration_Info_UClass_##TClass.InnerSingleton,            \
                                       &TClass::StaticRegisterNatives, sizeof(TClass), alignof(TClass), CLASS_Intrinsic, CASTCLASS_None, \
                                       TEXT("Engine"), &TClass::InternalConstructor, &TClass::VTableHelperCtorCaller,                 \
                                       &TClass::AddReferencedObjects, &TClass::Super::StaticClass, &UObject::StaticClass);            \
