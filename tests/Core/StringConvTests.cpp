@@ -2,8 +2,8 @@
 
 #include "Memory.h"
 #include "MemoryRecorder.h"
-#include "StringConvKernels.h"
 #include "UnrealString.h"
+#include "Utf8Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,66 +16,6 @@ namespace
 {
 using FBytes = std::vector<uint8_t>;
 
-// The rules, written plainly and independently of the engine's converter: units up to
-// the first NUL (or all of them, a NUL being one byte); a high surrogate directly followed by a low one is one four-byte code
-// point; any other surrogate, U+FFFE and U+FFFF give "?"; everything else per RFC 3629.
-FBytes ReferenceUtf8(const std::u16string& Units, bool bStopAtNul = true)
-{
-    FBytes Out;
-    const std::size_t Count = Units.size();
-    for (std::size_t Index = 0; Index < Count && !(bStopAtNul && Units[Index] == 0); ++Index)
-    {
-        const uint32_t Unit = Units[Index];
-        const bool bHigh = Unit >= 0xD800 && Unit <= 0xDBFF;
-        if (bHigh && Index + 1 < Count && Units[Index + 1] >= 0xDC00 && Units[Index + 1] <= 0xDFFF)
-        {
-            const uint32_t CodePoint = 0x10000 + (Unit - 0xD800) * 0x400 + (Units[Index + 1] - 0xDC00u);
-            Out.push_back(static_cast<uint8_t>(0xF0 | (CodePoint >> 18)));
-            Out.push_back(static_cast<uint8_t>(0x80 | ((CodePoint >> 12) & 0x3F)));
-            Out.push_back(static_cast<uint8_t>(0x80 | ((CodePoint >> 6) & 0x3F)));
-            Out.push_back(static_cast<uint8_t>(0x80 | (CodePoint & 0x3F)));
-            ++Index;
-        }
-        else if ((Unit >= 0xD800 && Unit <= 0xDFFF) || Unit == 0xFFFE || Unit == 0xFFFF)
-        {
-            Out.push_back('?');
-        }
-        else if (Unit < 0x80)
-        {
-            Out.push_back(static_cast<uint8_t>(Unit));
-        }
-        else if (Unit < 0x800)
-        {
-            Out.push_back(static_cast<uint8_t>(0xC0 | (Unit >> 6)));
-            Out.push_back(static_cast<uint8_t>(0x80 | (Unit & 0x3F)));
-        }
-        else
-        {
-            Out.push_back(static_cast<uint8_t>(0xE0 | (Unit >> 12)));
-            Out.push_back(static_cast<uint8_t>(0x80 | ((Unit >> 6) & 0x3F)));
-            Out.push_back(static_cast<uint8_t>(0x80 | (Unit & 0x3F)));
-        }
-    }
-    return Out;
-}
-
-struct FKernelSet
-{
-    const char* Name;
-    StringConvKernels::FCount (*Count)(const TCHAR*, int32, bool);
-    int64 (*Encode)(const TCHAR*, int32, UTF8CHAR*);
-    bool bSupported;
-};
-
-std::vector<FKernelSet> KernelSets()
-{
-    __builtin_cpu_init();
-    return {
-        {"SSE2", &StringConvKernels::CountSse2, &StringConvKernels::EncodeSse2, true},
-        {"AVX2", &StringConvKernels::CountAvx2, &StringConvKernels::EncodeAvx2, __builtin_cpu_supports("avx2") != 0},
-    };
-}
-
 // Checks every way into the converter against the reference. The source sits in a heap
 // block of exactly its size and the output in one of exactly the converted size, so that
 // the sanitizer sees any read or write past either.
@@ -86,12 +26,8 @@ void ExpectConvertsLikeReference(const std::u16string& Units)
     const int32 Len = static_cast<int32>(Source.size());
     const std::size_t UnitsBeforeNul = Units.find(u'\0') == std::u16string::npos ? Units.size() : Units.find(u'\0');
 
-    for (const FKernelSet& Kernels : KernelSets())
+    for (const FConverterKernelSet& Kernels : SupportedConverterKernelSets())
     {
-        if (!Kernels.bSupported)
-        {
-            continue;
-        }
         SCOPED_TRACE(Kernels.Name);
         const StringConvKernels::FCount ToNul = Kernels.Count(Source.data(), Len, true);
         EXPECT_EQ(ToNul.SourceLen, static_cast<int32>(UnitsBeforeNul));
