@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Tools found by command, libraries by their Debian package.
-declare -A CommandPackage=([cmake]=cmake [g++]=g++ [make]=make [node]=nodejs [npm]=npm [openssl]=openssl)
-LibraryPackages=(libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev)
+declare -A CommandPackage=([clang++]=clang [cmake]=cmake [g++]=g++ [make]=make [node]=nodejs [npm]=npm [openssl]=openssl)
+# libclang-rt-14-dev: clang's sanitizer runtimes and libFuzzer.
+LibraryPackages=(libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libclang-rt-14-dev)
 
 Wanted=()
 for Command in "${!CommandPackage[@]}"; do
