@@ -58,8 +58,9 @@ if [ -z "$Last" ]; then
   exit 1
 fi
 Field() { sed -E "s|.*[ #]$1:? ([^ ]+).*|\1|" <<<"$Last"; }
-echo "executions:  $(sed -E 's/^#([0-9]+):.*/\1/' <<<"$Last")"
-echo "exec/s:      $(Field 'exec/s')"
+Runs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$Last")
+Elapsed=$(Field time | tr -d s)
+echo "executions:  $Runs in $Elapsed s, $((Runs / (Elapsed > 0 ? Elapsed : 1))) per second"
 echo "coverage:    $(Field cov) edges, $(Field ft) features"
 echo "corpus:      $(Field corp) inputs"
 echo "oom/timeout/crash: $(Field 'oom/timeout/crash')"

@@ -9,6 +9,7 @@
 #include "Plenvaro.h"
 #include "UObjectGlobals.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,11 +21,40 @@
 // closed loopback port, whatever URL the content names.
 namespace
 {
-constexpr const TCHAR* FileName = TEXT("Fuzz.graph");
+constexpr const char* FileName = "Fuzz.graph";
 constexpr const TCHAR* PackageName = TEXT("/Game/Fuzz");
 constexpr double FlushSeconds = 5.0;
 
 FGraphCommandLineValues Values;
+
+// Reads the number at Message[At...] followed by Separator; false when there is none.
+bool ReadNumber(const std::string& Message, std::size_t& At, char Separator, long& OutNumber)
+{
+    const std::size_t Start = At;
+    while (At < Message.size() && Message[At] >= '0' && Message[At] <= '9' && At - Start < 9)
+    {
+        ++At;
+    }
+    if (At == Start || At >= Message.size() || Message[At] != Separator)
+    {
+        return false;
+    }
+    OutNumber = std::stol(Message.substr(Start, At - Start));
+    ++At;
+    return true;
+}
+
+// Every refusal reads "File:Line:Column: what is wrong", at a line of the file.
+bool NamesWhereAndWhat(const std::string& Message, std::string_view Source)
+{
+    const std::string Prefix = std::string(FileName) + ":";
+    std::size_t At = Prefix.size();
+    long Line = 0;
+    long Column = 0;
+    const long Lines = static_cast<long>(std::count(Source.begin(), Source.end(), '\n')) + 1;
+    return Message.rfind(Prefix, 0) == 0 && ReadNumber(Message, At, ':', Line) && ReadNumber(Message, At, ':', Column) && Line >= 1
+        && Line <= Lines && Column >= 1 && Message.compare(At, 1, " ") == 0 && Message.size() > At + 1;
+}
 
 // libcurl takes the proxy for http and https from the environment (the engine sets none), so
 // every transfer goes to the proxy's address and is refused there.
@@ -62,11 +92,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size)
 {
     {
+        const std::string_view Source(reinterpret_cast<const char*>(Data), Size);
         FContentGraph Graph;
         FString Message;
-        if (Graph.LoadFromText(FileName, std::string_view(reinterpret_cast<const char*>(Data), Size), Values, Message))
+        if (Graph.LoadFromText(FString::FromUtf8(FileName), Source, Values, Message))
         {
-            Graph.Run();
+            FuzzCheck(Graph.Run(), "a graph that compiled runs without a script error");
+        }
+        else
+        {
+            FuzzCheck(NamesWhereAndWhat(Message.ToUtf8(), Source), "a refused content file is named with the line and column of the fault");
         }
     }
     FHttpModule::Get().GetHttpManager().Flush(FlushSeconds);
