@@ -10,6 +10,16 @@ namespace
 {
 // Upper bound of one wait for socket activity; a wake-up ends it early.
 constexpr int PollTimeoutMs = 1000;
+
+std::atomic<FCurlHttpThread::IObserver*> GObserver{nullptr};
+
+void NotifyWait(std::size_t Active, std::size_t Queued)
+{
+    if (FCurlHttpThread::IObserver* Observer = GObserver.load(std::memory_order_acquire))
+    {
+        Observer->OnWait(Active, Queued);
+    }
+}
 }
 
 FCurlHttpThread::FCurlHttpThread(const FHttpSettings& Settings)
@@ -81,6 +91,14 @@ void FCurlHttpThread::Run()
         {
             break;
         }
+        // Transfers that just finished made room: queued requests go in now, as nothing
+        // would end a wait for them.
+        const std::size_t Queued = CountIncoming();
+        if (Queued > 0 && Running.size() < MaxActiveRequests)
+        {
+            continue;
+        }
+        NotifyWait(Running.size(), Queued);
         curl_multi_poll(Multi, nullptr, 0, PollTimeoutMs, nullptr);
     }
     AbortIncoming();
@@ -88,6 +106,12 @@ void FCurlHttpThread::Run()
     {
         Finish(Running.back(), CURLE_ABORTED_BY_CALLBACK);
     }
+}
+
+std::size_t FCurlHttpThread::CountIncoming()
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    return Incoming.size();
 }
 
 void FCurlHttpThread::AbortIncoming()
@@ -174,4 +198,9 @@ void FCurlHttpThread::Finish(FCurlHttpRequest* Request, CURLcode Result)
         Finished.push_back(Request);
     }
     FinishedSignal.notify_all();
+}
+
+FCurlHttpThread::IObserver* FCurlHttpThread::SetObserver(IObserver* Observer)
+{
+    return GObserver.exchange(Observer, std::memory_order_acq_rel);
 }

@@ -36,9 +36,25 @@ public:
     // Ends the thread; transfers still running are aborted and reported finished.
     void Stop();
 
+    // Told by a transport thread each time it is about to wait for socket activity, with
+    // the requests inside libcurl and those queued for room then. For tests.
+    class IObserver
+    {
+    public:
+        virtual void OnWait(std::size_t Active, std::size_t Queued) = 0;
+
+    protected:
+        ~IObserver() = default;
+    };
+
+    // Null, the default, observes nothing; returns the observer it replaces. Calls come from
+    // the transport threads of every HTTP manager.
+    static IObserver* SetObserver(IObserver* Observer);
+
 private:
     void Run();
     void AddIncoming();
+    std::size_t CountIncoming();
     void AbortIncoming();
     void RemoveCancelled();
     void CollectDone();
