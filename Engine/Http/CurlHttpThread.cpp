@@ -38,11 +38,18 @@ FCurlHttpThread::~FCurlHttpThread()
 
 void FCurlHttpThread::AddRequest(FCurlHttpRequest* Request)
 {
+    bool bWake = false;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         Incoming.push_back(Request);
+        // One wake-up serves every request queued before the thread looks again.
+        bWake = bWakeForIncoming;
+        bWakeForIncoming = false;
     }
-    curl_multi_wakeup(Multi);
+    if (bWake)
+    {
+        curl_multi_wakeup(Multi);
+    }
 }
 
 void FCurlHttpThread::ScanForCancelled()
@@ -87,31 +94,56 @@ void FCurlHttpThread::Run()
         int StillRunning = 0;
         curl_multi_perform(Multi, &StillRunning);
         CollectDone();
+        PublishFinished();
         if (bStopping.load(std::memory_order_acquire))
         {
             break;
         }
-        // Transfers that just finished made room: queued requests go in now, as nothing
-        // would end a wait for them.
-        const std::size_t Queued = CountIncoming();
-        if (Queued > 0 && Running.size() < MaxActiveRequests)
+        if (PrepareToWait())
         {
-            continue;
+            curl_multi_poll(Multi, nullptr, 0, PollTimeoutMs, nullptr);
         }
-        NotifyWait(Running.size(), Queued);
-        curl_multi_poll(Multi, nullptr, 0, PollTimeoutMs, nullptr);
     }
     AbortIncoming();
     while (!Running.empty())
     {
         Finish(Running.back(), CURLE_ABORTED_BY_CALLBACK);
     }
+    PublishFinished();
 }
 
-std::size_t FCurlHttpThread::CountIncoming()
+bool FCurlHttpThread::PrepareToWait()
 {
-    std::lock_guard<std::mutex> Lock(Mutex);
-    return Incoming.size();
+    const bool bRoom = Running.size() < MaxActiveRequests;
+    std::size_t Queued = 0;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Queued = Incoming.size();
+        // Transfers that just finished made room: queued requests go in now, as nothing
+        // would end a wait for them.
+        if (Queued > 0 && bRoom)
+        {
+            return false;
+        }
+        // Without room a new request has to wait for a transfer's end, which ends the wait.
+        bWakeForIncoming = bRoom;
+    }
+    NotifyWait(Running.size(), Queued);
+    return true;
+}
+
+void FCurlHttpThread::PublishFinished()
+{
+    if (Done.empty())
+    {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Finished.insert(Finished.end(), Done.begin(), Done.end());
+    }
+    Done.clear();
+    FinishedSignal.notify_all();
 }
 
 void FCurlHttpThread::AbortIncoming()
@@ -132,6 +164,7 @@ void FCurlHttpThread::AddIncoming()
     std::vector<FCurlHttpRequest*> Added;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
+        bWakeForIncoming = false;
         while (!Incoming.empty() && Running.size() + Added.size() < MaxActiveRequests)
         {
             Added.push_back(Incoming.front());
@@ -193,11 +226,7 @@ void FCurlHttpThread::Finish(FCurlHttpRequest* Request, CURLcode Result)
         *Found = Running.back();
         Running.pop_back();
     }
-    {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        Finished.push_back(Request);
-    }
-    FinishedSignal.notify_all();
+    Done.push_back(Request);
 }
 
 FCurlHttpThread::IObserver* FCurlHttpThread::SetObserver(IObserver* Observer)

@@ -54,19 +54,25 @@ public:
 private:
     void Run();
     void AddIncoming();
-    std::size_t CountIncoming();
+    // False when queued requests can go into libcurl now; else arms the wake-up for new ones.
+    bool PrepareToWait();
     void AbortIncoming();
     void RemoveCancelled();
     void CollectDone();
+    // Removes the request from libcurl; it is reported finished with the pass's others.
     void Finish(FCurlHttpRequest* Request, CURLcode Result);
+    void PublishFinished();
 
     CURLM* Multi = nullptr;
     std::mutex Mutex;
     std::condition_variable FinishedSignal;
     std::deque<FCurlHttpRequest*> Incoming;
     std::vector<FCurlHttpRequest*> Finished;
+    // Whether a request that comes in has to wake the thread: it waits and has room.
+    bool bWakeForIncoming = false;
     // Transport thread only.
     std::vector<FCurlHttpRequest*> Running;
+    std::vector<FCurlHttpRequest*> Done;
     std::size_t MaxActiveRequests;
     std::atomic<bool> bScanForCancelled{false};
     std::atomic<bool> bStopping{false};
