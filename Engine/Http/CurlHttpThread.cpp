@@ -138,12 +138,18 @@ void FCurlHttpThread::PublishFinished()
     {
         return;
     }
+    bool bWasEmpty = false;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
+        bWasEmpty = Finished.empty();
         Finished.insert(Finished.end(), Done.begin(), Done.end());
     }
     Done.clear();
-    FinishedSignal.notify_all();
+    // TakeFinished waits only while the list is empty.
+    if (bWasEmpty)
+    {
+        FinishedSignal.notify_all();
+    }
 }
 
 void FCurlHttpThread::AbortIncoming()
