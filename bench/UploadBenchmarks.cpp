@@ -245,19 +245,31 @@ void BM_UploadCSV_64MiB(benchmark::State& State)
     int64 PeakExtraKiB = 0;
     // Time inside UploadCSV (form, body, request copy), the rest being the transfer.
     double CallSeconds = 0.0;
+    const auto Upload = [&] {
+        const uint64_t Target = Sink().GetCompletedRequests() + 1;
+        const auto CallStart = std::chrono::steady_clock::now();
+        UHttpUploader::UploadCSV(Url, TEXT("data.csv"), Content);
+        CallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - CallStart).count();
+        return WaitForSink(Target);
+    };
+    // One upload first, untimed: a game that uploads again and again has its connection open
+    // and the allocator's kept blocks in place.
+    if (!Upload())
+    {
+        State.SkipWithError("the sink did not receive the upload");
+        return;
+    }
+    Manager.Flush(60.0);
+    CallSeconds = 0.0;
     for (auto _ : State)
     {
         State.PauseTiming();
         CollectGarbage();
         const int64 BaselineKiB = ReadStatusKiB("VmRSS:");
         ResetPeakMemory();
-        const uint64_t Target = Sink().GetCompletedRequests() + 1;
         State.ResumeTiming();
 
-        const auto CallStart = std::chrono::steady_clock::now();
-        UHttpUploader::UploadCSV(Url, TEXT("data.csv"), Content);
-        CallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - CallStart).count();
-        if (!WaitForSink(Target))
+        if (!Upload())
         {
             State.SkipWithError("the sink did not receive the upload");
             break;
@@ -280,6 +292,12 @@ void BM_BareCurlPost_64MiB(benchmark::State& State)
     CollectGarbage();
     FBareCurlPost Poster(Rendered);
     int64 PeakExtraKiB = 0;
+    // Untimed, as for UploadCSV: the connection is open before the first timed POST.
+    if (!Poster.Post())
+    {
+        State.SkipWithError("the bare POST failed");
+        return;
+    }
     for (auto _ : State)
     {
         State.PauseTiming();
@@ -313,9 +331,7 @@ void BM_UploadCSV_1000x1KiB(benchmark::State& State)
     FHttpManager& Manager = FHttpModule::Get().GetHttpManager();
     double LongestGapSeconds = 0.0;
     double CallSeconds = 0.0;
-    for (auto _ : State)
-    {
-        Sink().ResetLongestGap();
+    const auto UploadBatch = [&] {
         const auto CallStart = std::chrono::steady_clock::now();
         for (int Index = 0; Index < SmallCount; ++Index)
         {
@@ -324,6 +340,15 @@ void BM_UploadCSV_1000x1KiB(benchmark::State& State)
         CallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - CallStart).count();
         // Until every completion has been delivered on this thread.
         Manager.Flush(60.0);
+    };
+    // One batch first, untimed: the transport's connections are open.
+    UploadBatch();
+    CollectGarbage();
+    CallSeconds = 0.0;
+    for (auto _ : State)
+    {
+        Sink().ResetLongestGap();
+        UploadBatch();
         State.PauseTiming();
         LongestGapSeconds = std::max(LongestGapSeconds, Sink().GetLongestGapSeconds());
         CollectGarbage();
@@ -340,6 +365,12 @@ void BM_BareCurlMulti_1000x1KiB(benchmark::State& State)
     CollectGarbage();
     FBareCurlMulti Poster(Rendered, FHttpSettings().MaxConnectionsPerHost);
     double LongestGapSeconds = 0.0;
+    // Untimed, as for UploadCSV: the connections are open.
+    if (!Poster.PostAll(SmallCount))
+    {
+        State.SkipWithError("a bare POST failed");
+        return;
+    }
     for (auto _ : State)
     {
         Sink().ResetLongestGap();
@@ -375,7 +406,7 @@ double Median(std::vector<double> Values)
     return Values.size() % 2 ? Values[Half] : (Values[Half - 1] + Values[Half]) / 2.0;
 }
 
-// The console output, then the ratios of RatioRows from the repetitions of this run.
+// The console output; PrintRatios then gives the rows of RatioRows from the repetitions of this run.
 class FRatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -393,7 +424,7 @@ public:
         }
     }
 
-    void Finalize() override
+    void PrintRatios()
     {
         std::ostream& Out = GetOutputStream();
         Out << "\nMedian real time over its anchor's, same run:\n";
@@ -409,7 +440,6 @@ public:
             Out << "  " << Row.Label << ": " << std::fixed << std::setprecision(2) << Ratio << "x (goal <= " << Row.Goal << "x, "
                 << (Ratio <= Row.Goal ? "met" : "missed") << ")\n";
         }
-        ConsoleReporter::Finalize();
     }
 
 private:
@@ -429,6 +459,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     FRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
+    Reporter.PrintRatios();
     benchmark::Shutdown();
     FModuleManager::Get().UnloadModulesAtShutdown();
     curl_global_cleanup();
