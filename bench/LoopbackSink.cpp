@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,28 @@ FLoopbackSink::~FLoopbackSink()
     close(WakeFds[0]);
     close(WakeFds[1]);
     close(ListenSocket);
+}
+
+void FLoopbackSink::ResetLongestGap()
+{
+    LastCompletionNs.store(0, std::memory_order_relaxed);
+    LongestGapNs.store(0, std::memory_order_release);
+}
+
+double FLoopbackSink::GetLongestGapSeconds() const
+{
+    return static_cast<double>(LongestGapNs.load(std::memory_order_acquire)) * 1e-9;
+}
+
+// Sink thread only: it is the one writer of both values while requests arrive.
+void FLoopbackSink::RecordCompletion()
+{
+    const int64_t Now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const int64_t Last = LastCompletionNs.exchange(Now, std::memory_order_relaxed);
+    if (Last != 0)
+    {
+        LongestGapNs.store(std::max(LongestGapNs.load(std::memory_order_relaxed), Now - Last), std::memory_order_release);
+    }
 }
 
 void FLoopbackSink::Run()
@@ -143,6 +167,7 @@ void FLoopbackSink::Run()
                 if (Connection.bInBody && Connection.BodyLeft == 0)
                 {
                     Connection.bInBody = false;
+                    RecordCompletion();
                     CompletedRequests.fetch_add(1, std::memory_order_release);
                     send(Connection.Socket, Response, sizeof(Response) - 1, MSG_NOSIGNAL);
                 }

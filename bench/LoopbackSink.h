@@ -20,13 +20,22 @@ public:
     uint64_t GetCompletedRequests() const { return CompletedRequests.load(std::memory_order_acquire); }
     uint64_t GetBodyBytes() const { return BodyBytes.load(std::memory_order_acquire); }
 
+    // The longest time between two request completions since the last reset; call the
+    // reset while no request is in flight.
+    void ResetLongestGap();
+    double GetLongestGapSeconds() const;
+
 private:
     void Run();
+    void RecordCompletion();
 
     int ListenSocket = -1;
     int WakeFds[2] = {-1, -1};
     int Port = 0;
     std::atomic<uint64_t> CompletedRequests{0};
     std::atomic<uint64_t> BodyBytes{0};
+    // Steady-clock nanoseconds; zero for no completion since the reset.
+    std::atomic<int64_t> LastCompletionNs{0};
+    std::atomic<int64_t> LongestGapNs{0};
     std::thread Thread;
 };

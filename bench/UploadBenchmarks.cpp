@@ -1,7 +1,10 @@
-// UploadCSV end to end on loopback against a bare libcurl POST of the same bytes, for one
-// 64 MiB file and for 1,000 files of 1 KiB. Run from a Release build.
+// UploadCSV end to end on loopback against bare libcurl sending the same bytes to the same
+// sink: one 64 MiB file against an easy POST, 1,000 files of 1 KiB against a multi with as
+// many keep-alive connections as the transport uses. Run from a Release build, best with
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
 #include "HttpManager.h"
 #include "HttpModule.h"
+#include "HttpSettings.h"
 #include "HttpMultipartFormData.h"
 #include "HttpUploader.h"
 #include "LoopbackSink.h"
@@ -12,10 +15,15 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iomanip>
+#include <map>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -104,36 +112,129 @@ std::size_t Discard(char*, std::size_t Size, std::size_t Count, void*)
     return Size * Count;
 }
 
-// A bare libcurl POST of pre-rendered bytes on one reused easy handle (keep-alive).
+// The head lines UploadCSV's request carries, with libcurl's own Expect and Accept removed as
+// the engine removes them.
+curl_slist* MakeHeaders(const FRendered& Rendered)
+{
+    curl_slist* Headers = nullptr;
+    Headers = curl_slist_append(Headers, ("Content-Type: " + Rendered.ContentType).c_str());
+    Headers = curl_slist_append(Headers, ("Content-Length: " + std::to_string(Rendered.Body.Num())).c_str());
+    Headers = curl_slist_append(Headers, "Expect:");
+    return curl_slist_append(Headers, "Accept:");
+}
+
+// An easy handle that POSTs the pre-rendered bytes to the sink; reused, it keeps its connection.
+CURL* MakeBarePost(const FRendered& Rendered, curl_slist* Headers)
+{
+    CURL* Handle = curl_easy_init();
+    const std::string Url = SinkUrl().ToUtf8();
+    curl_easy_setopt(Handle, CURLOPT_URL, Url.c_str());
+    curl_easy_setopt(Handle, CURLOPT_HTTPHEADER, Headers);
+    curl_easy_setopt(Handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Rendered.Body.Num()));
+    curl_easy_setopt(Handle, CURLOPT_POSTFIELDS, Rendered.Body.GetData());
+    curl_easy_setopt(Handle, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferSize);
+    curl_easy_setopt(Handle, CURLOPT_WRITEFUNCTION, &Discard);
+    curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L);
+    return Handle;
+}
+
+// A bare libcurl easy POST of pre-rendered bytes on one reused handle (keep-alive).
 class FBareCurlPost
 {
 public:
-    explicit FBareCurlPost(const FRendered& Rendered)
-    {
-        Handle = curl_easy_init();
-        const std::string Url = SinkUrl().ToUtf8();
-        Headers = curl_slist_append(Headers, ("Content-Type: " + Rendered.ContentType).c_str());
-        Headers = curl_slist_append(Headers, ("Content-Length: " + std::to_string(Rendered.Body.Num())).c_str());
-        Headers = curl_slist_append(Headers, "Expect:");
-        Headers = curl_slist_append(Headers, "Accept:");
-        curl_easy_setopt(Handle, CURLOPT_URL, Url.c_str());
-        curl_easy_setopt(Handle, CURLOPT_HTTPHEADER, Headers);
-        curl_easy_setopt(Handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Rendered.Body.Num()));
-        curl_easy_setopt(Handle, CURLOPT_POSTFIELDS, Rendered.Body.GetData());
-        curl_easy_setopt(Handle, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferSize);
-        curl_easy_setopt(Handle, CURLOPT_WRITEFUNCTION, &Discard);
-        curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L);
-    }
+    explicit FBareCurlPost(const FRendered& Rendered) : Headers(MakeHeaders(Rendered)), Handle(MakeBarePost(Rendered, Headers)) {}
     ~FBareCurlPost()
     {
         curl_easy_cleanup(Handle);
         curl_slist_free_all(Headers);
     }
+    FBareCurlPost(const FBareCurlPost&) = delete;
+    FBareCurlPost& operator=(const FBareCurlPost&) = delete;
+
     bool Post() { return curl_easy_perform(Handle) == CURLE_OK; }
 
 private:
-    CURL* Handle = nullptr;
-    curl_slist* Headers = nullptr;
+    curl_slist* Headers;
+    CURL* Handle;
+};
+
+// A bare libcurl multi with as many reused easy handles as the transport has connections to
+// one host: each handle goes back in as soon as its POST is done.
+class FBareCurlMulti
+{
+public:
+    FBareCurlMulti(const FRendered& Rendered, int Connections) : Headers(MakeHeaders(Rendered)), Multi(curl_multi_init())
+    {
+        curl_multi_setopt(Multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(Connections));
+        for (int Index = 0; Index < Connections; ++Index)
+        {
+            Handles.push_back(MakeBarePost(Rendered, Headers));
+        }
+    }
+    ~FBareCurlMulti()
+    {
+        for (CURL* Handle : Handles)
+        {
+            curl_multi_remove_handle(Multi, Handle);
+            curl_easy_cleanup(Handle);
+        }
+        curl_multi_cleanup(Multi);
+        curl_slist_free_all(Headers);
+    }
+    FBareCurlMulti(const FBareCurlMulti&) = delete;
+    FBareCurlMulti& operator=(const FBareCurlMulti&) = delete;
+
+    bool PostAll(int Count)
+    {
+        int Started = 0;
+        int Done = 0;
+        for (CURL* Handle : Handles)
+        {
+            if (Started < Count && curl_multi_add_handle(Multi, Handle) == CURLM_OK)
+            {
+                ++Started;
+            }
+        }
+        while (Done < Count)
+        {
+            int StillRunning = 0;
+            if (curl_multi_perform(Multi, &StillRunning) != CURLM_OK)
+            {
+                return false;
+            }
+            bool bAdded = false;
+            int MessagesLeft = 0;
+            while (CURLMsg* Message = curl_multi_info_read(Multi, &MessagesLeft))
+            {
+                if (Message->msg != CURLMSG_DONE)
+                {
+                    continue;
+                }
+                CURL* Handle = Message->easy_handle;
+                if (Message->data.result != CURLE_OK)
+                {
+                    return false;
+                }
+                ++Done;
+                curl_multi_remove_handle(Multi, Handle);
+                if (Started < Count && curl_multi_add_handle(Multi, Handle) == CURLM_OK)
+                {
+                    ++Started;
+                    bAdded = true;
+                }
+            }
+            if (Done < Count && !bAdded)
+            {
+                curl_multi_poll(Multi, nullptr, 0, 1000, nullptr);
+            }
+        }
+        return true;
+    }
+
+private:
+    curl_slist* Headers;
+    CURLM* Multi;
+    std::vector<CURL*> Handles;
 };
 
 void BM_UploadCSV_64MiB(benchmark::State& State)
@@ -144,19 +245,31 @@ void BM_UploadCSV_64MiB(benchmark::State& State)
     int64 PeakExtraKiB = 0;
     // Time inside UploadCSV (form, body, request copy), the rest being the transfer.
     double CallSeconds = 0.0;
+    const auto Upload = [&] {
+        const uint64_t Target = Sink().GetCompletedRequests() + 1;
+        const auto CallStart = std::chrono::steady_clock::now();
+        UHttpUploader::UploadCSV(Url, TEXT("data.csv"), Content);
+        CallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - CallStart).count();
+        return WaitForSink(Target);
+    };
+    // One upload first, untimed: a game that uploads again and again has its connection open
+    // and the allocator's kept blocks in place.
+    if (!Upload())
+    {
+        State.SkipWithError("the sink did not receive the upload");
+        return;
+    }
+    Manager.Flush(60.0);
+    CallSeconds = 0.0;
     for (auto _ : State)
     {
         State.PauseTiming();
         CollectGarbage();
         const int64 BaselineKiB = ReadStatusKiB("VmRSS:");
         ResetPeakMemory();
-        const uint64_t Target = Sink().GetCompletedRequests() + 1;
         State.ResumeTiming();
 
-        const auto CallStart = std::chrono::steady_clock::now();
-        UHttpUploader::UploadCSV(Url, TEXT("data.csv"), Content);
-        CallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - CallStart).count();
-        if (!WaitForSink(Target))
+        if (!Upload())
         {
             State.SkipWithError("the sink did not receive the upload");
             break;
@@ -179,6 +292,12 @@ void BM_BareCurlPost_64MiB(benchmark::State& State)
     CollectGarbage();
     FBareCurlPost Poster(Rendered);
     int64 PeakExtraKiB = 0;
+    // Untimed, as for UploadCSV: the connection is open before the first timed POST.
+    if (!Poster.Post())
+    {
+        State.SkipWithError("the bare POST failed");
+        return;
+    }
     for (auto _ : State)
     {
         State.PauseTiming();
@@ -198,49 +317,139 @@ void BM_BareCurlPost_64MiB(benchmark::State& State)
     State.counters["PeakExtraMiB"] = static_cast<double>(PeakExtraKiB) / 1024.0;
 }
 
+// The longest time between two completions at the sink in any batch: a transport that
+// idles while work waits shows up here.
+void ReportLongestGap(benchmark::State& State, double LongestGapSeconds)
+{
+    State.counters["LongestGapMs"] = LongestGapSeconds * 1000.0;
+}
+
 void BM_UploadCSV_1000x1KiB(benchmark::State& State)
 {
     const TArray<uint8> Content = MakeCsv(SmallSize);
     const FString Url = SinkUrl();
     FHttpManager& Manager = FHttpModule::Get().GetHttpManager();
-    for (auto _ : State)
-    {
+    double LongestGapSeconds = 0.0;
+    double CallSeconds = 0.0;
+    const auto UploadBatch = [&] {
+        const auto CallStart = std::chrono::steady_clock::now();
         for (int Index = 0; Index < SmallCount; ++Index)
         {
             UHttpUploader::UploadCSV(Url, TEXT("data.csv"), Content);
         }
+        CallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - CallStart).count();
         // Until every completion has been delivered on this thread.
         Manager.Flush(60.0);
+    };
+    // One batch first, untimed: the transport's connections are open.
+    UploadBatch();
+    CollectGarbage();
+    CallSeconds = 0.0;
+    for (auto _ : State)
+    {
+        Sink().ResetLongestGap();
+        UploadBatch();
         State.PauseTiming();
+        LongestGapSeconds = std::max(LongestGapSeconds, Sink().GetLongestGapSeconds());
         CollectGarbage();
         State.ResumeTiming();
     }
     State.SetItemsProcessed(State.iterations() * SmallCount);
+    ReportLongestGap(State, LongestGapSeconds);
+    State.counters["CallMs"] = benchmark::Counter(CallSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 }
 
-void BM_BareCurlKeepAlive_1000x1KiB(benchmark::State& State)
+void BM_BareCurlMulti_1000x1KiB(benchmark::State& State)
 {
     const FRendered Rendered = Render(MakeCsv(SmallSize));
     CollectGarbage();
-    FBareCurlPost Poster(Rendered);
+    FBareCurlMulti Poster(Rendered, FHttpSettings().MaxConnectionsPerHost);
+    double LongestGapSeconds = 0.0;
+    // Untimed, as for UploadCSV: the connections are open.
+    if (!Poster.PostAll(SmallCount))
+    {
+        State.SkipWithError("a bare POST failed");
+        return;
+    }
     for (auto _ : State)
     {
-        for (int Index = 0; Index < SmallCount; ++Index)
+        Sink().ResetLongestGap();
+        if (!Poster.PostAll(SmallCount))
         {
-            if (!Poster.Post())
+            State.SkipWithError("a bare POST failed");
+            return;
+        }
+        LongestGapSeconds = std::max(LongestGapSeconds, Sink().GetLongestGapSeconds());
+    }
+    State.SetItemsProcessed(State.iterations() * SmallCount);
+    ReportLongestGap(State, LongestGapSeconds);
+}
+
+struct FRatioRow
+{
+    const char* Label;
+    const char* Measured;
+    const char* Anchor;
+    double Goal;
+};
+
+// Each row of the closing summary: the median real time of a case over that of its anchor.
+constexpr FRatioRow RatioRows[] = {
+    {"1000 UploadCSV of 1 KiB / bare libcurl multi, 16 keep-alive connections", "BM_UploadCSV_1000x1KiB", "BM_BareCurlMulti_1000x1KiB", 1.1},
+    {"64 MiB UploadCSV until the sink has the last byte / bare libcurl easy POST, 2 MiB upload buffer", "BM_UploadCSV_64MiB", "BM_BareCurlPost_64MiB", 1.5},
+};
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    const std::size_t Half = Values.size() / 2;
+    return Values.size() % 2 ? Values[Half] : (Values[Half - 1] + Values[Half]) / 2.0;
+}
+
+// The console output; PrintRatios then gives the rows of RatioRows from the repetitions of this run.
+class FRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    FRatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run& Result : Runs)
+        {
+            if (Result.run_type == Run::RT_Iteration && !Result.error_occurred && Result.iterations > 0)
             {
-                State.SkipWithError("the bare POST failed");
-                return;
+                Seconds[Result.run_name.function_name].push_back(Result.real_accumulated_time / static_cast<double>(Result.iterations));
             }
         }
     }
-    State.SetItemsProcessed(State.iterations() * SmallCount);
-}
+
+    void PrintRatios()
+    {
+        std::ostream& Out = GetOutputStream();
+        Out << "\nMedian real time over its anchor's, same run:\n";
+        for (const FRatioRow& Row : RatioRows)
+        {
+            const auto Measured = Seconds.find(Row.Measured);
+            const auto Anchor = Seconds.find(Row.Anchor);
+            if (Measured == Seconds.end() || Anchor == Seconds.end())
+            {
+                continue;
+            }
+            const double Ratio = Median(Measured->second) / Median(Anchor->second);
+            Out << "  " << Row.Label << ": " << std::fixed << std::setprecision(2) << Ratio << "x (goal <= " << Row.Goal << "x, "
+                << (Ratio <= Row.Goal ? "met" : "missed") << ")\n";
+        }
+    }
+
+private:
+    std::map<std::string, std::vector<double>> Seconds;
+};
 
 BENCHMARK(BM_UploadCSV_64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_BareCurlPost_64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_UploadCSV_1000x1KiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_BareCurlKeepAlive_1000x1KiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_BareCurlMulti_1000x1KiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 }
 
 int main(int argc, char** argv)
@@ -248,7 +457,9 @@ int main(int argc, char** argv)
     ProcessNewlyLoadedUObjects();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    FRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    Reporter.PrintRatios();
     benchmark::Shutdown();
     FModuleManager::Get().UnloadModulesAtShutdown();
     curl_global_cleanup();

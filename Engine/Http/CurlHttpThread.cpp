@@ -10,6 +10,16 @@ namespace
 {
 // Upper bound of one wait for socket activity; a wake-up ends it early.
 constexpr int PollTimeoutMs = 1000;
+
+std::atomic<FCurlHttpThread::IObserver*> GObserver{nullptr};
+
+void NotifyWait(std::size_t Active, std::size_t Queued)
+{
+    if (FCurlHttpThread::IObserver* Observer = GObserver.load(std::memory_order_acquire))
+    {
+        Observer->OnWait(Active, Queued);
+    }
+}
 }
 
 FCurlHttpThread::FCurlHttpThread(const FHttpSettings& Settings)
@@ -28,11 +38,18 @@ FCurlHttpThread::~FCurlHttpThread()
 
 void FCurlHttpThread::AddRequest(FCurlHttpRequest* Request)
 {
+    bool bWake = false;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         Incoming.push_back(Request);
+        // One wake-up serves every request queued before the thread looks again.
+        bWake = bWakeForIncoming;
+        bWakeForIncoming = false;
     }
-    curl_multi_wakeup(Multi);
+    if (bWake)
+    {
+        curl_multi_wakeup(Multi);
+    }
 }
 
 void FCurlHttpThread::ScanForCancelled()
@@ -77,16 +94,61 @@ void FCurlHttpThread::Run()
         int StillRunning = 0;
         curl_multi_perform(Multi, &StillRunning);
         CollectDone();
+        PublishFinished();
         if (bStopping.load(std::memory_order_acquire))
         {
             break;
         }
-        curl_multi_poll(Multi, nullptr, 0, PollTimeoutMs, nullptr);
+        if (PrepareToWait())
+        {
+            curl_multi_poll(Multi, nullptr, 0, PollTimeoutMs, nullptr);
+        }
     }
     AbortIncoming();
     while (!Running.empty())
     {
         Finish(Running.back(), CURLE_ABORTED_BY_CALLBACK);
+    }
+    PublishFinished();
+}
+
+bool FCurlHttpThread::PrepareToWait()
+{
+    const bool bRoom = Running.size() < MaxActiveRequests;
+    std::size_t Queued = 0;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Queued = Incoming.size();
+        // Transfers that just finished made room: queued requests go in now, as nothing
+        // would end a wait for them.
+        if (Queued > 0 && bRoom)
+        {
+            return false;
+        }
+        // Without room a new request has to wait for a transfer's end, which ends the wait.
+        bWakeForIncoming = bRoom;
+    }
+    NotifyWait(Running.size(), Queued);
+    return true;
+}
+
+void FCurlHttpThread::PublishFinished()
+{
+    if (Done.empty())
+    {
+        return;
+    }
+    bool bWasEmpty = false;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        bWasEmpty = Finished.empty();
+        Finished.insert(Finished.end(), Done.begin(), Done.end());
+    }
+    Done.clear();
+    // TakeFinished waits only while the list is empty.
+    if (bWasEmpty)
+    {
+        FinishedSignal.notify_all();
     }
 }
 
@@ -108,6 +170,7 @@ void FCurlHttpThread::AddIncoming()
     std::vector<FCurlHttpRequest*> Added;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
+        bWakeForIncoming = false;
         while (!Incoming.empty() && Running.size() + Added.size() < MaxActiveRequests)
         {
             Added.push_back(Incoming.front());
@@ -169,9 +232,10 @@ void FCurlHttpThread::Finish(FCurlHttpRequest* Request, CURLcode Result)
         *Found = Running.back();
         Running.pop_back();
     }
-    {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        Finished.push_back(Request);
-    }
-    FinishedSignal.notify_all();
+    Done.push_back(Request);
+}
+
+FCurlHttpThread::IObserver* FCurlHttpThread::SetObserver(IObserver* Observer)
+{
+    return GObserver.exchange(Observer, std::memory_order_acq_rel);
 }

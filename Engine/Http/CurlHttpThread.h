@@ -36,21 +36,43 @@ public:
     // Ends the thread; transfers still running are aborted and reported finished.
     void Stop();
 
+    // Told by a transport thread each time it is about to wait for socket activity, with
+    // the requests inside libcurl and those queued for room then. For tests.
+    class IObserver
+    {
+    public:
+        virtual void OnWait(std::size_t Active, std::size_t Queued) = 0;
+
+    protected:
+        ~IObserver() = default;
+    };
+
+    // Null, the default, observes nothing; returns the observer it replaces. Calls come from
+    // the transport threads of every HTTP manager.
+    static IObserver* SetObserver(IObserver* Observer);
+
 private:
     void Run();
     void AddIncoming();
+    // False when queued requests can go into libcurl now; else arms the wake-up for new ones.
+    bool PrepareToWait();
     void AbortIncoming();
     void RemoveCancelled();
     void CollectDone();
+    // Removes the request from libcurl; it is reported finished with the pass's others.
     void Finish(FCurlHttpRequest* Request, CURLcode Result);
+    void PublishFinished();
 
     CURLM* Multi = nullptr;
     std::mutex Mutex;
     std::condition_variable FinishedSignal;
     std::deque<FCurlHttpRequest*> Incoming;
     std::vector<FCurlHttpRequest*> Finished;
+    // Whether a request that comes in has to wake the thread: it waits and has room.
+    bool bWakeForIncoming = false;
     // Transport thread only.
     std::vector<FCurlHttpRequest*> Running;
+    std::vector<FCurlHttpRequest*> Done;
     std::size_t MaxActiveRequests;
     std::atomic<bool> bScanForCancelled{false};
     std::atomic<bool> bStopping{false};
