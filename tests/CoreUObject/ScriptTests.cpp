@@ -296,19 +296,20 @@ struct FFarVariablesParms
 
 TEST_F(FScriptTest, VariablesPastSixteenBitsOfIndexEachKeepTheirOwnValue)
 {
-    // Cut to 16 bits, the index of the last local, 70,001, would name local 4,465, a text as well.
+    // Each local gets a value of its own: cut to 16 bits, the index of local 65,538 would
+    // name the first local (2), and the one of the last local (70,001) local 4,465.
     FScriptBuilder Builder;
     const int32 OutFirst = Builder.AddParameter(TEXT("First"), EPropertyGenFlags::Str, CPF_OutParm);
     const int32 OutLast = Builder.AddParameter(TEXT("Last"), EPropertyGenFlags::Str, CPF_OutParm);
     const int32 First = Builder.AddLocal(TEXT("Local"), EPropertyGenFlags::Str);
+    Builder.Let().LocalVariable(First).StringConst(FString(TEXT("first")));
     int32 Last = First;
     for (int32 Count = 1; Count < 70000; ++Count)
     {
         Last = Builder.AddLocal(TEXT("Local"), EPropertyGenFlags::Str);
+        Builder.Let().LocalVariable(Last).StringConst(Count + 1 < 70000 ? FString::FromInt(Last) : FString(TEXT("last")));
     }
     ASSERT_EQ(Last, 70001);
-    Builder.Let().LocalVariable(First).StringConst(FString(TEXT("first")));
-    Builder.Let().LocalVariable(Last).StringConst(FString(TEXT("last")));
     Builder.Let().LocalVariable(OutFirst).LocalVariable(First);
     Builder.Let().LocalVariable(OutLast).LocalVariable(Last);
     Builder.Return().Nothing().EndOfScript();
@@ -318,8 +319,8 @@ TEST_F(FScriptTest, VariablesPastSixteenBitsOfIndexEachKeepTheirOwnValue)
     EXPECT_EQ(Function->GetPropertiesSize(), 70002 * static_cast<int32>(sizeof(FString)));
     const FParameterBlock Parms(Function);
     ASSERT_TRUE(Parms.Call(GetTransientPackage()));
-    EXPECT_EQ(*Parms.Find<FString>(TEXT("First")), FString(TEXT("first")));
-    EXPECT_EQ(*Parms.Find<FString>(TEXT("Last")), FString(TEXT("last")));
+    EXPECT_EQ(Parms.Find<FString>(TEXT("First"))->ToUtf8(), "first");
+    EXPECT_EQ(Parms.Find<FString>(TEXT("Last"))->ToUtf8(), "last");
 }
 
 TEST_F(FScriptTest, TheVirtualMachineVerifiesTheCodeItIsGivenToRun)

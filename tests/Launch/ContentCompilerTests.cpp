@@ -200,14 +200,15 @@ TEST_F(FContentCompilerTest, CallsNestedPastTheLimitAreRefusedWhereTheyStart)
     }
 }
 
-// Declarations of the text variables First (= "first"), Count - 2 fillers and Last
-// (= "last"), one per line, then Prints lines "print First" or "print Last" by turns.
+// Declarations of the text variables First (= "first"), Count - 2 fillers each holding
+// its number and Last (= "last"), one per line, then Prints lines "print First" or
+// "print Last" by turns.
 std::string ManyVariables(int32 Count, int32 Prints)
 {
     std::string Source = "text First = \"first\"\n";
     for (int32 Index = 2; Index < Count; ++Index)
     {
-        Source += "text F" + std::to_string(Index) + "\n";
+        Source += "text F" + std::to_string(Index) + " = \"" + std::to_string(Index) + "\"\n";
     }
     Source += "text Last = \"last\"\n";
     for (int32 Index = 0; Index < Prints; ++Index)
@@ -219,7 +220,8 @@ std::string ManyVariables(int32 Count, int32 Prints)
 
 TEST_F(FContentCompilerTest, VariablesPastSixteenBitsOfIndexEachKeepTheirOwnValue)
 {
-    // Last and the second print are variables 70,000 and 70,002: cut to 16 bits they would name others.
+    // The prints' parameters come first: First is variable 2, Last 70,001. Cut to 16 bits,
+    // filler 65,537 (variable 65,538) would overwrite First, and Last would be filler 4,464.
     const std::vector<std::u16string> Printed = RunAndCollectPrints(ManyVariables(70000, 2));
     EXPECT_EQ(Printed, (std::vector<std::u16string>{u"first", u"last"}));
 }
