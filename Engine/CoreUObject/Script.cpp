@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+// Every kind of variable is a multiple of the largest alignment, so a frame has no padding:
+// MaxVariables of them end at most at MAX_int32 and no frame or parameter block size overflows.
+constexpr std::size_t VariableAlignment = alignof(UObject*);
+static_assert(alignof(FString) <= VariableAlignment && alignof(TArray<uint8>) <= VariableAlignment);
+static_assert(sizeof(FString) % VariableAlignment == 0 && sizeof(TArray<uint8>) % VariableAlignment == 0);
+static_assert(sizeof(FString) <= FScriptBuilder::MaxVariableSize && sizeof(TArray<uint8>) <= FScriptBuilder::MaxVariableSize);
+}
+
 int32 FScriptBuilder::AddParameter(const TCHAR* Name, EPropertyGenFlags Kind, EPropertyFlags Flags, UClass* ObjectClass)
 {
     return AddVariable(Name, Kind, Flags | CPF_Parm, ObjectClass);
@@ -57,14 +67,21 @@ void FScriptBuilder::WriteU32(uint32 Value)
     WriteU16(static_cast<uint16>(Value >> 16));
 }
 
-bool FScriptBuilder::WriteIndex(int32 Index, int32 Limit, const TCHAR* What)
+bool FScriptBuilder::WriteIndex(int32 Index, int32 Limit, bool bWide, const TCHAR* What)
 {
     if (Index < 0 || Index >= Limit)
     {
-        Refuse(FString::Printf(TEXT("%s index %s does not fit its 16-bit operand"), What, FString::FromInt(Index)));
+        Refuse(FString::Printf(TEXT("%s index %s is outside the 0 to %s that the code can address"), What, FString::FromInt(Index), FString::FromInt(Limit - 1)));
         return false;
     }
-    WriteU16(static_cast<uint16>(Index));
+    if (bWide)
+    {
+        WriteU32(static_cast<uint32>(Index));
+    }
+    else
+    {
+        WriteU16(static_cast<uint16>(Index));
+    }
     return true;
 }
 
@@ -79,7 +96,7 @@ void FScriptBuilder::WriteReference(UObject* Object)
             break;
         }
     }
-    if (WriteIndex(Found, MaxObjectReferences, TEXT("object reference")) && Found == References.Num())
+    if (WriteIndex(Found, MaxObjectReferences, false, TEXT("object reference")) && Found == References.Num())
     {
         References.Add(Object);
     }
@@ -88,7 +105,7 @@ void FScriptBuilder::WriteReference(UObject* Object)
 FScriptBuilder& FScriptBuilder::LocalVariable(int32 Index)
 {
     Op(EX_LocalVariable);
-    WriteIndex(Index, MaxVariables, TEXT("variable"));
+    WriteIndex(Index, MaxVariables, true, TEXT("variable"));
     return *this;
 }
 

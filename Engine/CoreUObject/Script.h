@@ -22,7 +22,7 @@ class UObject;
 // verifies the whole code before running it.
 enum EExprToken : uint8
 {
-    // u16 variable index in the running function's property list. Yields the variable
+    // u32 variable index in the running function's property list. Yields the variable
     // itself: its address is recorded as the most recent property address; an output
     // parameter is the caller's storage.
     EX_LocalVariable = 0x00,
@@ -58,8 +58,12 @@ enum EExprToken : uint8
 class FScriptBuilder
 {
 public:
-    // What the 16-bit operands can address: variable indices and object reference indices.
-    static constexpr int32 MaxVariables = 0x10000;
+    // The largest variable: a text or a byte array (an object reference takes less).
+    static constexpr int32 MaxVariableSize = 16;
+    // Variables of any kinds whose frame, laid out with the engine's int32 offsets and
+    // sizes, still fits; far fewer than the u32 operand could name.
+    static constexpr int32 MaxVariables = MAX_int32 / MaxVariableSize;
+    // What the u16 reference operands can address.
     static constexpr int32 MaxObjectReferences = 0x10000;
 
     // Declares a parameter (CPF_Parm plus Flags, e.g. CPF_OutParm) or a local variable
@@ -110,8 +114,8 @@ private:
     FScriptBuilder& Op(EExprToken Token);
     void WriteU16(uint16 Value);
     void WriteU32(uint32 Value);
-    // Writes the index as a u16 operand, or refuses it when it does not fit.
-    bool WriteIndex(int32 Index, int32 Limit, const TCHAR* What);
+    // Writes the index as a u16 or a u32 operand, or refuses it when it is not below Limit.
+    bool WriteIndex(int32 Index, int32 Limit, bool bWide, const TCHAR* What);
     void WriteReference(UObject* Object);
     void Refuse(const FString& Fault);
 

@@ -55,7 +55,8 @@ T* ReadReference(FFrame& Stack)
 
 void execLocalVariable(FFrame& Stack, UObject*, void* const Result)
 {
-    const uint16 Index = ReadOperand<uint16>(Stack);
+    const uint32 Wide = ReadOperand<uint32>(Stack);
+    const int32 Index = Wide <= static_cast<uint32>(MAX_int32) ? static_cast<int32>(Wide) : -1;
     FProperty* Property = Stack.Node->GetPropertyAt(Index);
     if (!Property)
     {

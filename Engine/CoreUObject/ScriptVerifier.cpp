@@ -151,6 +151,17 @@ private:
         return true;
     }
 
+    bool ReadU32(uint32& Out)
+    {
+        uint8 Bytes[4];
+        if (!ReadBytes(Bytes, 4))
+        {
+            return false;
+        }
+        Out = static_cast<uint32>(Bytes[0]) | (static_cast<uint32>(Bytes[1]) << 8) | (static_cast<uint32>(Bytes[2]) << 16) | (static_cast<uint32>(Bytes[3]) << 24);
+        return true;
+    }
+
     UObject* ReadReference()
     {
         uint16 Index = 0;
@@ -168,15 +179,15 @@ private:
 
     FExprType ReadVariable()
     {
-        uint16 Index = 0;
-        if (!ReadU16(Index))
+        uint32 Index = 0;
+        if (!ReadU32(Index))
         {
             return {};
         }
-        const FProperty* Property = Function->GetPropertyAt(Index);
+        const FProperty* Property = Index <= static_cast<uint32>(MAX_int32) ? Function->GetPropertyAt(static_cast<int32>(Index)) : nullptr;
         if (!Property)
         {
-            Fail(FString::Printf(TEXT("variable %s does not exist"), FString::FromInt(Index)));
+            Fail(FString::Printf(TEXT("variable %s does not exist"), FString::FromInt64(Index)));
             return {};
         }
         FExprType Type = ValueOf(Property);
@@ -287,13 +298,11 @@ private:
 
     FExprType ReadStringConst()
     {
-        uint8 Bytes[4];
-        if (!ReadBytes(Bytes, 4))
+        uint32 Count = 0;
+        if (!ReadU32(Count))
         {
             return {};
         }
-        const uint32 Count = static_cast<uint32>(Bytes[0]) | (static_cast<uint32>(Bytes[1]) << 8) | (static_cast<uint32>(Bytes[2]) << 16) |
-                             (static_cast<uint32>(Bytes[3]) << 24);
         if (Count > static_cast<uint32>(End - Pos) / 2)
         {
             Fail(TEXT("the code is truncated inside a text constant"));

@@ -71,7 +71,7 @@ TEST_F(FScriptTest, EachInstructionHasItsEncoding)
         std::vector<uint8> Expected;
     };
     const FCase Cases[] = {
-        {"variable", [](FScriptBuilder& B, const TCHAR*) { B.LocalVariable(0x0102); }, {0x00, 0x02, 0x01}},
+        {"variable", [](FScriptBuilder& B, const TCHAR*) { B.LocalVariable(0x01020304); }, {0x00, 0x04, 0x03, 0x02, 0x01}},
         {"text", [](FScriptBuilder& B, const TCHAR* U) { B.StringConst(U, 3); }, {0x34, 3, 0, 0, 0, 0x41, 0, 0, 0, 0x00, 0xD8}},
         {"empty text", [](FScriptBuilder& B, const TCHAR*) { B.StringConst(FString()); }, {0x34, 0, 0, 0, 0}},
         {"let", [](FScriptBuilder& B, const TCHAR*) { B.Let(); }, {0x0F}},
@@ -144,13 +144,15 @@ TEST_F(FScriptTest, CodeThatDoesNotVerifyIsRefusedWithAnError)
     const FCase Cases[] = {
         {"unknown opcode", [](FScriptBuilder& B, int32, int32) { B.Raw({0xEE}).Return().Nothing().EndOfScript(); }, "opcode 0xEE cannot stand here"},
         {"no code", [](FScriptBuilder&, int32, int32) {}, "ends without EX_Return"},
-        {"truncated operand", [](FScriptBuilder& B, int32, int32) { B.Raw({0x00, 0x00}); }, "truncated"},
+        {"truncated operand", [](FScriptBuilder& B, int32, int32) { B.Raw({0x00, 0x00, 0x00, 0x00}); }, "truncated"},
         {"truncated text", [](FScriptBuilder& B, int32, int32) { B.Raw({0x34, 5, 0, 0, 0, 0x61, 0}); }, "truncated inside a text constant"},
         {"end of arguments as a statement", [](FScriptBuilder& B, int32, int32) { B.EndFunctionParms().Return().Nothing().EndOfScript(); },
          "opcode 0x16 cannot stand here"},
         {"no end of script", [](FScriptBuilder& B, int32, int32) { B.Return().Nothing(); }, "followed by EX_EndOfScript"},
         {"bytes after the end", [](FScriptBuilder& B, int32, int32) { B.Return().Nothing().EndOfScript().Nothing(); }, "followed by EX_EndOfScript"},
         {"unknown variable", [](FScriptBuilder& B, int32, int32) { B.LocalVariable(7).Return().Nothing().EndOfScript(); }, "variable 7 does not exist"},
+        {"variable past the signed range", [](FScriptBuilder& B, int32, int32) { B.Raw({0x00, 0x01, 0x00, 0x00, 0x80}).Return().Nothing().EndOfScript(); },
+         "variable 2147483649 does not exist"},
         {"assignment to a value", [](FScriptBuilder& B, int32, int32) { B.Let().StringConst(FString(TEXT("a"))).StringConst(FString(TEXT("b"))); },
          "must assign to a variable"},
         {"assignment of another kind", [](FScriptBuilder& B, int32, int32 Object) { B.Let().LocalVariable(Object).StringConst(FString(TEXT("a"))); },
@@ -266,18 +268,10 @@ TEST_F(FScriptTest, TheBuilderWritesNoIndexItsOperandCannotHold)
         const char* Error;
     };
     const FCase Cases[] = {
-        {"variable index past 16 bits", [](FScriptBuilder& B) { B.LocalVariable(FScriptBuilder::MaxVariables); }, "variable index 65536 does not fit its 16-bit operand"},
-        {"negative variable index", [](FScriptBuilder& B) { B.LocalVariable(-1); }, "variable index -1 does not fit its 16-bit operand"},
+        {"variable index at the limit", [](FScriptBuilder& B) { B.LocalVariable(FScriptBuilder::MaxVariables); },
+         "variable index 134217727 is outside the 0 to 134217726 that the code can address"},
+        {"negative variable index", [](FScriptBuilder& B) { B.LocalVariable(-1); }, "variable index -1 is outside the 0 to 134217726 that the code can address"},
         {"negative text length", [](FScriptBuilder& B) { B.StringConst(TEXT("a"), -1); }, "text constant of -1 code units"},
-        {"one variable too many",
-         [](FScriptBuilder& B) {
-             while (B.GetNumVariables() < FScriptBuilder::MaxVariables)
-             {
-                 B.AddLocal(TEXT("Filler"), EPropertyGenFlags::Str);
-             }
-             EXPECT_EQ(B.AddLocal(TEXT("Extra"), EPropertyGenFlags::Str), -1);
-         },
-         "variable Extra is one more than the 65536 that the code can address"},
     };
     for (const FCase& Case : Cases)
     {
@@ -291,6 +285,42 @@ TEST_F(FScriptTest, TheBuilderWritesNoIndexItsOperandCannotHold)
         EXPECT_EQ(Builder.Build(GetTransientPackage(), FName(TEXT("Unaddressable"))), nullptr);
         EXPECT_TRUE(Log.ContainsError(Case.Error)) << (Log.GetErrors().empty() ? "no error" : Log.GetErrors()[0]);
     }
+}
+
+// Parameters of the script below.
+struct FFarVariablesParms
+{
+    FString First;
+    FString Last;
+};
+
+TEST_F(FScriptTest, VariablesPastSixteenBitsOfIndexEachKeepTheirOwnValue)
+{
+    // Each local gets a value of its own: cut to 16 bits, the index of local 65,538 would
+    // name the first local (2), and the one of the last local (70,001) local 4,465.
+    FScriptBuilder Builder;
+    const int32 OutFirst = Builder.AddParameter(TEXT("First"), EPropertyGenFlags::Str, CPF_OutParm);
+    const int32 OutLast = Builder.AddParameter(TEXT("Last"), EPropertyGenFlags::Str, CPF_OutParm);
+    const int32 First = Builder.AddLocal(TEXT("Local"), EPropertyGenFlags::Str);
+    Builder.Let().LocalVariable(First).StringConst(FString(TEXT("first")));
+    int32 Last = First;
+    for (int32 Count = 1; Count < 70000; ++Count)
+    {
+        Last = Builder.AddLocal(TEXT("Local"), EPropertyGenFlags::Str);
+        Builder.Let().LocalVariable(Last).StringConst(Count + 1 < 70000 ? FString::FromInt(Last) : FString(TEXT("last")));
+    }
+    ASSERT_EQ(Last, 70001);
+    Builder.Let().LocalVariable(OutFirst).LocalVariable(First);
+    Builder.Let().LocalVariable(OutLast).LocalVariable(Last);
+    Builder.Return().Nothing().EndOfScript();
+    UFunction* Function = Builder.Build(GetTransientPackage(), FName(TEXT("FarVariables")));
+    ASSERT_NE(Function, nullptr);
+    EXPECT_EQ(Function->GetParmsSize(), static_cast<int32>(sizeof(FFarVariablesParms)));
+    EXPECT_EQ(Function->GetPropertiesSize(), 70002 * static_cast<int32>(sizeof(FString)));
+    const FParameterBlock Parms(Function);
+    ASSERT_TRUE(Parms.Call(GetTransientPackage()));
+    EXPECT_EQ(Parms.Find<FString>(TEXT("First"))->ToUtf8(), "first");
+    EXPECT_EQ(Parms.Find<FString>(TEXT("Last"))->ToUtf8(), "last");
 }
 
 TEST_F(FScriptTest, TheVirtualMachineVerifiesTheCodeItIsGivenToRun)

@@ -3,7 +3,6 @@
 #include "LaunchTestSupport.h"
 #include "ParameterBlock.h"
 #include "Property.h"
-#include "Script.h"
 #include "UObjectGlobals.h"
 
 #include <gtest/gtest.h>
@@ -201,14 +200,15 @@ TEST_F(FContentCompilerTest, CallsNestedPastTheLimitAreRefusedWhereTheyStart)
     }
 }
 
-// Declarations of the text variables First (= "first"), Count - 2 fillers and Last
-// (= "last"), one per line, then Prints lines "print First" or "print Last" by turns.
+// Declarations of the text variables First (= "first"), Count - 2 fillers each holding
+// its number and Last (= "last"), one per line, then Prints lines "print First" or
+// "print Last" by turns.
 std::string ManyVariables(int32 Count, int32 Prints)
 {
     std::string Source = "text First = \"first\"\n";
     for (int32 Index = 2; Index < Count; ++Index)
     {
-        Source += "text F" + std::to_string(Index) + "\n";
+        Source += "text F" + std::to_string(Index) + " = \"" + std::to_string(Index) + "\"\n";
     }
     Source += "text Last = \"last\"\n";
     for (int32 Index = 0; Index < Prints; ++Index)
@@ -218,21 +218,18 @@ std::string ManyVariables(int32 Count, int32 Prints)
     return Source;
 }
 
-TEST_F(FContentCompilerTest, AGraphHoldsAsManyVariablesAsTheCodeCanAddress)
+TEST_F(FContentCompilerTest, VariablesPastSixteenBitsOfIndexEachKeepTheirOwnValue)
 {
-    // Each print is a variable too: 65534 declarations and two prints fill every index.
-    const std::vector<std::u16string> Printed = RunAndCollectPrints(ManyVariables(65534, 2));
+    // The prints' parameters come first: First is variable 2, Last 70,001. Cut to 16 bits,
+    // filler 65,537 (variable 65,538) would overwrite First, and Last would be filler 4,464.
+    const std::vector<std::u16string> Printed = RunAndCollectPrints(ManyVariables(70000, 2));
     EXPECT_EQ(Printed, (std::vector<std::u16string>{u"first", u"last"}));
-
-    const std::string Limit = " would be variable 65537, and a graph holds at most 65536 (each print takes one)";
-    EXPECT_EQ(CompileError(ManyVariables(65537, 0)), "Bad.graph:65537:6: too many variables: \"Last\"" + Limit);
-    EXPECT_EQ(CompileError(ManyVariables(2, 65535)), "Bad.graph:65537:1: too many variables: this print" + Limit);
 }
 
-TEST_F(FContentCompilerTest, AGraphAtTheVariableLimitWithManyReadsCompilesAndRuns)
+TEST_F(FContentCompilerTest, AGraphWithManyVariablesAndManyReadsCompilesAndRuns)
 {
     // Work per read that grows with the number of variables makes this graph take hours.
-    constexpr int32 Half = FScriptBuilder::MaxVariables / 2;
+    constexpr int32 Half = 0x8000;
     std::string Source = "text V0 = \"x\"\n";
     for (int32 Index = 1; Index < Half; ++Index)
     {
