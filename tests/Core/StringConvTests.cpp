@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,23 +60,6 @@ FBytes ReferenceUtf8(const std::u16string& Units, bool bStopAtNul = true)
     return Out;
 }
 
-struct FKernelSet
-{
-    const char* Name;
-    StringConvKernels::FCount (*Count)(const TCHAR*, int32, bool);
-    int64 (*Encode)(const TCHAR*, int32, UTF8CHAR*);
-    bool bSupported;
-};
-
-std::vector<FKernelSet> KernelSets()
-{
-    __builtin_cpu_init();
-    return {
-        {"SSE2", &StringConvKernels::CountSse2, &StringConvKernels::EncodeSse2, true},
-        {"AVX2", &StringConvKernels::CountAvx2, &StringConvKernels::EncodeAvx2, __builtin_cpu_supports("avx2") != 0},
-    };
-}
-
 // Checks every way into the converter against the reference. The source sits in a heap
 // block of exactly its size and the output in one of exactly the converted size, so that
 // the sanitizer sees any read or write past either.
@@ -86,12 +70,9 @@ void ExpectConvertsLikeReference(const std::u16string& Units)
     const int32 Len = static_cast<int32>(Source.size());
     const std::size_t UnitsBeforeNul = Units.find(u'\0') == std::u16string::npos ? Units.size() : Units.find(u'\0');
 
-    for (const FKernelSet& Kernels : KernelSets())
+    const StringConvKernels::FKernelSets Supported = StringConvKernels::SupportedKernelSets();
+    for (const StringConvKernels::FKernelSet& Kernels : std::span(Supported.Sets, Supported.Num))
     {
-        if (!Kernels.bSupported)
-        {
-            continue;
-        }
         SCOPED_TRACE(Kernels.Name);
         const StringConvKernels::FCount ToNul = Kernels.Count(Source.data(), Len, true);
         EXPECT_EQ(ToNul.SourceLen, static_cast<int32>(UnitsBeforeNul));
