@@ -6,6 +6,7 @@
 // GCC 12 takes the undefined pass-through vectors inside its own AVX-512 intrinsics for
 // uninitialized values (fixed in GCC 13).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a step's bytes are stored lowest first");
@@ -31,7 +32,6 @@ __m512i LoadUnits(const TCHAR* Units, uint32 Valid)
     return _mm512_maskz_loadu_epi16(Valid, Units);
 }
 
-bool IsHigh(uint32 Unit) { return (Unit & 0xFC00) == 0xD800; }
 bool IsLow(uint32 Unit) { return (Unit & 0xFC00) == 0xDC00; }
 
 int32 PopCount(uint64 Mask)
@@ -65,41 +65,52 @@ struct FSurrogates
     uint32 Replaced;
 };
 
-// bPrevHigh: the unit before the block is a high surrogate; bNextLow: the unit after the
-// block's last lane is a low one. A high surrogate pairs exactly when a low one follows it.
-FSurrogates FindSurrogates(__m512i Units, uint32 Valid, bool bPrevHigh, bool bNextLow)
+// bNextLow: the unit after the block's last lane is a low surrogate. A high surrogate pairs
+// exactly when a low one follows it; a low one in the first lane is never a pair's, since
+// the block before takes a pair that it splits.
+FSurrogates FindSurrogates(__m512i Units, uint32 Valid, bool bNextLow)
 {
     const __m512i Tag = _mm512_and_si512(Units, Splat16(0xFC00));
     const uint32 High = _mm512_mask_cmpeq_epi16_mask(Valid, Tag, Splat16(0xD800));
     const uint32 Low = _mm512_mask_cmpeq_epi16_mask(Valid, Tag, Splat16(0xDC00));
     const uint32 NonCharacter = _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0xFFFD));
     const uint32 PairHigh = High & ((Low >> 1) | (static_cast<uint32>(bNextLow) << 31));
-    const uint32 PairLow = Low & ((High << 1) | static_cast<uint32>(bPrevHigh));
+    const uint32 PairLow = Low & (High << 1);
     return {PairHigh, PairLow, ((High | Low) & ~(PairHigh | PairLow)) | NonCharacter};
 }
 
-// Bytes beyond one per unit that the block's valid units give. Next is the unit after the
-// block's last lane, 0 when there is none.
-int64 ExtraBytes(__m512i Units, uint32 Valid, uint32 Next)
+// Adds to each 16-bit lane of Extra the bytes beyond one that its unit gives, for the lanes
+// in Valid; Next holds the unit after each. Vector masks throughout, no branch on the class.
+__m512i AddExtraBytes(__m512i Extra, __m512i Units, __m512i Next, uint32 Valid)
 {
-    const FClasses Classes = Classify(Units, Valid);
-    int64 Extra = PopCount(Classes.From80) + PopCount(Classes.From800);
-    if (Classes.FromD800 != 0)
-    {
-        // Counted as three bytes so far: a pair's low half and what becomes "?" give one.
-        const FSurrogates Surrogates = FindSurrogates(Units, Valid, false, IsLow(Next));
-        Extra -= 2 * PopCount(Surrogates.Replaced | Surrogates.PairLow);
-    }
-    return Extra;
+    const __m512i One = Splat16(1);
+    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0x7F)), Extra, One);
+    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0x7FF)), Extra, One);
+    // Counted as three bytes so far: a surrogate that is not the high half of a pair, and
+    // U+FFFE/U+FFFF, give one.
+    const __mmask32 Surrogate = _mm512_mask_cmpeq_epi16_mask(Valid, _mm512_and_si512(Units, Splat16(0xF800)), Splat16(0xD800));
+    const __mmask32 High = _mm512_mask_cmpeq_epi16_mask(Surrogate, _mm512_and_si512(Units, Splat16(0xFC00)), Splat16(0xD800));
+    const __mmask32 PairHigh = _mm512_mask_cmpeq_epi16_mask(High, _mm512_and_si512(Next, Splat16(0xFC00)), Splat16(0xDC00));
+    const __mmask32 Single = _kor_mask32(_kandn_mask32(PairHigh, Surrogate), _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0xFFFD)));
+    return _mm512_mask_sub_epi16(Extra, Single, Extra, Splat16(2));
+}
+
+int64 SumLanes(__m512i Lanes16)
+{
+    return _mm512_reduce_add_epi32(_mm512_madd_epi16(Lanes16, Splat16(1)));
 }
 
 StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStopAtNul)
 {
-    int64 Extra = 0;
+    // Each round adds at most 4 to a lane; summed up well before 32767.
+    constexpr int32 FlushInterval = 4096;
+    __m512i Extra = _mm512_setzero_si512();
+    int64 Total = 0;
+    int32 Pending = 0;
     int32 Index = 0;
     // Two blocks at a time with one test for "all ASCII, no NUL"; a NUL ends this loop and
     // is found by the block loop below.
-    while (SourceLen - Index >= 2 * Lanes)
+    while (SourceLen - Index > 2 * Lanes)
     {
         const __m512i First = LoadUnits(Source + Index, ~0u);
         const __m512i Second = LoadUnits(Source + Index + Lanes, ~0u);
@@ -113,28 +124,33 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
         }
         if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), Splat16(0xFF80)) != 0)
         {
-            const uint32 AfterSecond = SourceLen - Index > 2 * Lanes ? Source[Index + 2 * Lanes] : 0;
-            Extra += ExtraBytes(First, ~0u, Source[Index + Lanes]) + ExtraBytes(Second, ~0u, AfterSecond);
+            Extra = AddExtraBytes(Extra, First, LoadUnits(Source + Index + 1, ~0u), ~0u);
+            Extra = AddExtraBytes(Extra, Second, LoadUnits(Source + Index + Lanes + 1, ~0u), ~0u);
+            if (++Pending == FlushInterval)
+            {
+                Total += SumLanes(Extra);
+                Extra = _mm512_setzero_si512();
+                Pending = 0;
+            }
         }
         Index += 2 * Lanes;
     }
     while (Index < SourceLen)
     {
-        uint32 Valid = LowLanes(SourceLen - Index);
+        const int32 Left = SourceLen - Index;
+        uint32 Valid = LowLanes(Left);
         const __m512i Units = LoadUnits(Source + Index, Valid);
         const uint32 Nul = bStopAtNul ? _mm512_mask_testn_epi16_mask(Valid, Units, Units) : 0;
-        // Only the units before the first NUL.
+        // Only the units before the first NUL; the unit after the last of them is the NUL.
         Valid &= (Nul & (0u - Nul)) - 1;
-        const int32 Taken = PopCount(Valid);
-        const uint32 Next = Nul == 0 && SourceLen - Index > Lanes ? Source[Index + Lanes] : 0;
-        Extra += ExtraBytes(Units, Valid, Next);
-        Index += Taken;
+        Extra = AddExtraBytes(Extra, Units, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), Valid);
+        Index += PopCount(Valid);
         if (Nul != 0)
         {
             break;
         }
     }
-    return {Index, Index + Extra};
+    return {Index, Total + SumLanes(Extra) + Index};
 }
 
 // Writes the Length low bytes of Bytes. With bRoomy the whole vector is stored: the caller
@@ -155,8 +171,23 @@ UTF8CHAR* StoreBytes(UTF8CHAR* Out, __m512i Bytes, int32 Length, bool bRoomy)
 // (A & B) | C.
 constexpr int32 AndOr = 0xEA;
 
-// Sixteen units of a block in 32-bit lanes, each lane its step's bytes, first byte lowest
-// and the unused bytes zero, then packed. Masks are per lane of these sixteen.
+// Multishift picks each byte from a bit offset of its 64-bit word, here two 32-bit lanes
+// per word; the mask and the markers then make the byte patterns of RFC 3629.
+// 1110xxxx 10xxxxxx 10xxxxxx from a unit.
+__m512i ThreeByteForm(__m512i Wide)
+{
+    return _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2020262C0000060C), Wide), _mm512_set1_epi32(0x003F3F0F),
+        _mm512_set1_epi32(0x008080E0), AndOr);
+}
+
+// 11110xxx 10xxxxxx 10xxxxxx 10xxxxxx from a code point.
+__m512i FourByteForm(__m512i CodePoint)
+{
+    return _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x20262C3200060C12), CodePoint),
+        _mm512_set1_epi32(0x3F3F3F07), _mm512_set1_epi32(static_cast<int32>(0x808080F0)), AndOr);
+}
+
+// Masks per lane of the sixteen units that EncodeWide takes.
 struct FWideMasks
 {
     uint32 From80;
@@ -167,42 +198,65 @@ struct FWideMasks
     uint32 Nul;
 };
 
-UTF8CHAR* EncodeWide(__m256i Units, __m256i NextUnits, const FWideMasks& Masks, bool bSurrogates, bool bRoomy, UTF8CHAR* Out)
+// Sixteen units of a block in 32-bit lanes, each lane its step's bytes, first byte lowest
+// and the unused bytes zero, then packed.
+UTF8CHAR* EncodeWide(__m256i Units, __m256i NextUnits, const FWideMasks& Masks, bool bRoomy, UTF8CHAR* Out)
 {
     const __m512i Wide = _mm512_cvtepu16_epi32(Units);
-    // Multishift picks each byte from a bit offset of its 64-bit word, two lanes per word:
-    // 1110xxxx 10xxxxxx 10xxxxxx and 110xxxxx 10xxxxxx (RFC 3629).
-    const __m512i Three = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2020262C0000060C), Wide),
-        _mm512_set1_epi32(0x003F3F0F), _mm512_set1_epi32(0x008080E0), AndOr);
+    // 110xxxxx 10xxxxxx.
     const __m512i Two = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2020202600000006), Wide),
         _mm512_set1_epi32(0x00003F1F), _mm512_set1_epi32(0x000080C0), AndOr);
-    __m512i Bytes = _mm512_mask_mov_epi32(Three, static_cast<__mmask16>(~Masks.From800), Two);
+    __m512i Bytes = _mm512_mask_mov_epi32(ThreeByteForm(Wide), static_cast<__mmask16>(~Masks.From800), Two);
     Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(~Masks.From80), Wide);
-    if (bSurrogates)
-    {
-        // 0x10000 + (High - 0xD800) * 0x400 + (Low - 0xDC00).
-        const __m512i CodePoint = _mm512_add_epi32(_mm512_slli_epi32(Wide, 10),
-            _mm512_add_epi32(_mm512_cvtepu16_epi32(NextUnits), _mm512_set1_epi32(0x10000 - (0xD800 << 10) - 0xDC00)));
-        // 11110xxx 10xxxxxx 10xxxxxx 10xxxxxx.
-        const __m512i Four = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x20262C3200060C12), CodePoint),
-            _mm512_set1_epi32(0x3F3F3F07), _mm512_set1_epi32(static_cast<int32>(0x808080F0)), AndOr);
-        Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.PairHigh), Four);
-        Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.Replaced), _mm512_set1_epi32('?'));
-        Bytes = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~Masks.PairLow), Bytes);
-    }
+    // 0x10000 + (High - 0xD800) * 0x400 + (Low - 0xDC00).
+    const __m512i CodePoint = _mm512_add_epi32(_mm512_slli_epi32(Wide, 10),
+        _mm512_add_epi32(_mm512_cvtepu16_epi32(NextUnits), _mm512_set1_epi32(0x10000 - (0xD800 << 10) - 0xDC00)));
+    Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.PairHigh), FourByteForm(CodePoint));
+    Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.Replaced), _mm512_set1_epi32('?'));
+    Bytes = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~Masks.PairLow), Bytes);
     // Every byte of a step is nonzero but the one of a NUL.
-    const uint64 Keep = _mm512_test_epi8_mask(Bytes, Bytes) | _pdep_u64(Masks.Nul, 0x1111111111111111ull);
+    uint64 Keep = _mm512_test_epi8_mask(Bytes, Bytes);
+    if (Masks.Nul != 0)
+    {
+        Keep |= _pdep_u64(Masks.Nul, 0x1111111111111111ull);
+    }
     return StoreBytes(Out, _mm512_maskz_compress_epi8(Keep, Bytes), PopCount(Keep), bRoomy);
 }
 
-// One block of at least one unit that is not ASCII.
-UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32 Index, __m512i Units, uint32 Valid, const FClasses& Classes, UTF8CHAR* Out)
+// A block of 32 units that all give three bytes: a fixed shuffle drops the fourth byte of
+// each lane, 48 bytes per half.
+UTF8CHAR* EncodeThreeByteBlock(__m512i Units, bool bRoomy, UTF8CHAR* Out)
 {
-    const int32 Left = SourceLen - Index;
-    // Each unit still to come gives at least one byte; a pair's low half gives none but its
-    // high half gave four, so 66 units after a 64-byte store cover its excess.
-    const bool bRoomy = Left - Lanes >= 66;
-    const uint32 Nul = _mm512_mask_testn_epi16_mask(Valid, Units, Units);
+    alignas(64) static constexpr uint8 Squeeze[64] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 32, 33,
+        34, 36, 37, 38, 40, 41, 42, 44, 45, 46, 48, 49, 50, 52, 53, 54, 56, 57, 58, 60, 61, 62};
+    const __m512i Order = _mm512_load_si512(Squeeze);
+    const __m512i First = _mm512_permutexvar_epi8(Order, ThreeByteForm(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(Units))));
+    const __m512i Second = _mm512_permutexvar_epi8(Order, ThreeByteForm(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(Units, 1))));
+    Out = StoreBytes(Out, First, 48, true);
+    return StoreBytes(Out, Second, 48, bRoomy);
+}
+
+// A block of sixteen surrogate pairs, each high half in an even lane: each 32-bit lane is
+// one pair and gives its four bytes.
+UTF8CHAR* EncodePairBlock(__m512i Units, UTF8CHAR* Out)
+{
+    const __m512i Ten = _mm512_set1_epi32(0x3FF);
+    const __m512i CodePoint = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(Units, Ten), 10),
+        _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(Units, 16), Ten), _mm512_set1_epi32(0x10000)));
+    _mm512_storeu_si512(Out, FourByteForm(CodePoint));
+    return Out + 64;
+}
+
+// One block with at least one unit that is not ASCII; moves Index past it. A pair split by
+// the block's end is written whole here and its low half taken too.
+UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32& Index, __m512i Units, uint32 Valid, const FClasses& Classes, UTF8CHAR* Out)
+{
+    const int32 Start = Index;
+    const int32 Left = SourceLen - Start;
+    Index += PopCount(Valid);
+    // Each unit still to come gives at least one byte, so 64 units after a 64-byte store
+    // cover its excess.
+    const bool bRoomy = Left - Lanes >= 64;
     if (Classes.From800 == 0)
     {
         // One or two bytes per unit, in 16-bit lanes: 110xxxxx 10xxxxxx or the unit itself.
@@ -212,16 +266,22 @@ UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32 Index, __m512i
         const uint64 Keep = _pdep_u64(Valid, 0x5555555555555555ull) | _pdep_u64(Classes.From80, 0xAAAAAAAAAAAAAAAAull);
         return StoreBytes(Out, _mm512_maskz_compress_epi8(Keep, Bytes), PopCount(Keep), bRoomy);
     }
-    FSurrogates Surrogates{0, 0, 0};
-    __m512i NextUnits = _mm512_setzero_si512();
-    const bool bSurrogates = Classes.FromD800 != 0;
-    if (bSurrogates)
+    if (Valid == ~0u)
     {
-        const bool bPrevHigh = Index > 0 && IsHigh(Source[Index - 1]);
-        const bool bNextLow = Left > Lanes && IsLow(Source[Index + Lanes]);
-        Surrogates = FindSurrogates(Units, Valid, bPrevHigh, bNextLow);
-        NextUnits = LoadUnits(Source + Index + 1, LowLanes(Left - 1));
+        if (Classes.From800 == ~0u && Classes.FromD800 == 0)
+        {
+            return EncodeThreeByteBlock(Units, bRoomy, Out);
+        }
+        if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(Units, _mm512_set1_epi32(static_cast<int32>(0xFC00FC00))), _mm512_set1_epi32(static_cast<int32>(0xDC00D800))) == 0)
+        {
+            return EncodePairBlock(Units, Out);
+        }
     }
+    const bool bNextLow = Left > Lanes && IsLow(Source[Index]);
+    const FSurrogates Surrogates = FindSurrogates(Units, Valid, bNextLow);
+    Index += static_cast<int32>(Surrogates.PairHigh >> 31);
+    const uint32 Nul = _mm512_mask_testn_epi16_mask(Valid, Units, Units);
+    const __m512i NextUnits = LoadUnits(Source + Start + 1, LowLanes(Left - 1));
     for (int32 Half = 0; Half < 2; ++Half)
     {
         const int32 Shift = 16 * Half;
@@ -229,7 +289,7 @@ UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32 Index, __m512i
             Surrogates.Replaced >> Shift, Nul >> Shift};
         const __m256i HalfUnits = Half == 0 ? _mm512_castsi512_si256(Units) : _mm512_extracti64x4_epi64(Units, 1);
         const __m256i HalfNext = Half == 0 ? _mm512_castsi512_si256(NextUnits) : _mm512_extracti64x4_epi64(NextUnits, 1);
-        Out = EncodeWide(HalfUnits, HalfNext, Masks, bSurrogates, bRoomy || (Half == 0 && Left - Lanes / 2 >= 66), Out);
+        Out = EncodeWide(HalfUnits, HalfNext, Masks, bRoomy || (Half == 0 && Left - Lanes / 2 >= 64), Out);
     }
     return Out;
 }
@@ -258,17 +318,17 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
         const uint32 Valid = LowLanes(Left);
         const __m512i Units = LoadUnits(Source + Index, Valid);
         const FClasses Classes = Classify(Units, Valid);
-        const int32 Taken = PopCount(Valid);
         if (Classes.From80 == 0)
         {
             _mm256_mask_storeu_epi8(Out, Valid, _mm512_cvtepi16_epi8(Units));
+            const int32 Taken = PopCount(Valid);
             Out += Taken;
+            Index += Taken;
         }
         else
         {
             Out = EncodeBlock(Source, SourceLen, Index, Units, Valid, Classes, Out);
         }
-        Index += Taken;
     }
     return Out - Dest;
 }

@@ -78,9 +78,16 @@ void ExpectConvertsLikeReference(const std::u16string& Units)
         EXPECT_EQ(ToNul.SourceLen, static_cast<int32>(UnitsBeforeNul));
         EXPECT_EQ(ToNul.Utf8Len, static_cast<int64>(Expected.size()));
 
-        const int64 EveryUnit = static_cast<int64>(ReferenceUtf8(Units, false).size());
-        EXPECT_EQ(Kernels.Count(Source.data(), Len, false).Utf8Len, EveryUnit);
-        EXPECT_EQ(StringConv::Utf8Length(Source.data(), Len), EveryUnit);
+        // Every unit, a NUL being one zero byte.
+        const FBytes EveryUnit = ReferenceUtf8(Units, false);
+        EXPECT_EQ(Kernels.Count(Source.data(), Len, false).Utf8Len, static_cast<int64>(EveryUnit.size()));
+        EXPECT_EQ(StringConv::Utf8Length(Source.data(), Len), static_cast<int64>(EveryUnit.size()));
+        if (EveryUnit.size() != Expected.size())
+        {
+            FBytes EncodedEveryUnit(EveryUnit.size());
+            EXPECT_EQ(Kernels.Encode(Source.data(), Len, EncodedEveryUnit.data()), static_cast<int64>(EveryUnit.size()));
+            EXPECT_EQ(EncodedEveryUnit, EveryUnit);
+        }
 
         FBytes Encoded(Expected.size());
         EXPECT_EQ(Kernels.Encode(Source.data(), ToNul.SourceLen, Encoded.data()), static_cast<int64>(Expected.size()));
@@ -194,6 +201,75 @@ std::u16string RandomUnits(std::mt19937& Random, std::size_t Count, bool bWithNu
     }
     Units.resize(Count);
     return Units;
+}
+
+// Runs of one kind of character take the kernels' block paths (ASCII, one or two bytes,
+// three bytes, whole pairs, any mix); a long enough run has blocks of each and a tail of
+// every length.
+const std::u16string Fills[] = {
+    u"x",
+    u"\u00E9",
+    u"\u4E2D",
+    u"\uE000",
+    u"\U0001F600",
+    u"a\u00E9\u4E2D\U0001F600",
+};
+
+TEST(StringConv, HoldsForRunsOfEveryLength)
+{
+    for (const std::u16string& Fill : Fills)
+    {
+        std::u16string Units;
+        for (std::size_t Length = 0; Length <= 200; ++Length)
+        {
+            SCOPED_TRACE(testing::Message() << "Fill U+" << std::hex << static_cast<int>(Fill[0]) << std::dec << ", length " << Length);
+            ExpectConvertsLikeReference(Units);
+            Units += Fill[Length % Fill.size()];
+        }
+    }
+}
+
+// What the rules treat apart, at every position of an otherwise plain run: block and vector
+// boundaries, a pair split by them, a NUL in every lane, a pair moving the run out of step.
+const std::u16string Specials[] = {
+    {0xD800},
+    {0xDBFF, u'a'},
+    {0xDC00},
+    {0xDFFF, 0xDFFF},
+    {0xD800, 0xD800, 0xDC00},
+    {0xFFFE},
+    {0xFFFF},
+    {0xD83D, 0xDE00},
+    {0},
+    {u'q', 0},
+};
+
+TEST(StringConv, HoldsForWhatIsReplacedOrCutAtEveryPosition)
+{
+    constexpr std::size_t Length = 140;
+    for (const std::u16string& Fill : Fills)
+    {
+        std::u16string Run;
+        while (Run.size() < Length)
+        {
+            Run += Fill;
+        }
+        for (const std::u16string& Special : Specials)
+        {
+            for (std::size_t Position = 0; Position <= Length; ++Position)
+            {
+                SCOPED_TRACE(testing::Message() << "Fill U+" << std::hex << static_cast<int>(Fill[0]) << ", special U+" << static_cast<int>(Special[0])
+                                                << std::dec << ", position " << Position);
+                std::u16string Units = Run.substr(0, Length);
+                Units.insert(Position, Special);
+                ExpectConvertsLikeReference(Units);
+                if (HasFailure())
+                {
+                    return;
+                }
+            }
+        }
+    }
 }
 
 TEST(StringConv, MatchesTheReferenceOnRandomText)
