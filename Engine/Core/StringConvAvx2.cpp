@@ -23,7 +23,8 @@ struct FAvx2Ops
     static FVec AndNot(FVec A, FVec B) { return _mm256_andnot_si256(A, B); }
     static FVec Add(FVec A, FVec B) { return _mm256_add_epi16(A, B); }
     static FVec Equal(FVec A, FVec B) { return _mm256_cmpeq_epi16(A, B); }
-    static bool AnyEqual(FVec A, FVec B) { return _mm256_movemask_epi8(_mm256_cmpeq_epi16(A, B)) != 0; }
+    // Whether A or B has a zero unit.
+    static bool AnyZero(FVec A, FVec B) { return _mm256_movemask_epi8(Equal(_mm256_min_epu16(A, B), Zero())) != 0; }
     static bool IsAscii(FVec Units) { return _mm256_testz_si256(Units, Splat(0xFF80)) != 0; }
     // Packing works within 128-bit halves; the permute puts the four quarters back in order.
     static void StoreNarrowed(UTF8CHAR* Out, FVec First, FVec Second)
