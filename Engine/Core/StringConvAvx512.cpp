@@ -21,9 +21,10 @@ __m512i Splat16(int32 Value)
     return _mm512_set1_epi16(static_cast<short>(Value));
 }
 
+// The first Count lanes; none for a count of 0 or less.
 uint32 LowLanes(int32 Count)
 {
-    return Count >= Lanes ? ~0u : (1u << Count) - 1;
+    return Count >= Lanes ? ~0u : Count <= 0 ? 0u : (1u << Count) - 1;
 }
 
 // The units at Units, only those in Valid; the other lanes are zero and nothing past them is read.
@@ -108,24 +109,33 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
     int64 Total = 0;
     int32 Pending = 0;
     int32 Index = 0;
-    // Two blocks at a time with one test for "all ASCII, no NUL"; a NUL ends this loop and
-    // is found by the block loop below.
-    while (SourceLen - Index > 2 * Lanes)
+    // Two blocks at a time, the last ones masked, with one test for "all ASCII".
+    while (Index < SourceLen)
     {
-        const __m512i First = LoadUnits(Source + Index, ~0u);
-        const __m512i Second = LoadUnits(Source + Index + Lanes, ~0u);
-        if (bStopAtNul)
+        const int32 Left = SourceLen - Index;
+        uint32 ValidFirst = LowLanes(Left);
+        uint32 ValidSecond = LowLanes(Left - Lanes);
+        const __m512i First = LoadUnits(Source + Index, ValidFirst);
+        const __m512i Second = LoadUnits(Source + Index + Lanes, ValidSecond);
+        bool bLast = Left <= 2 * Lanes;
+        // Lanes past the text load as zero, so only two whole blocks can pass the quick test.
+        if (bStopAtNul && (bLast || _mm512_testn_epi16_mask(_mm512_min_epu16(First, Second), _mm512_min_epu16(First, Second)) != 0))
         {
-            const __m512i Smaller = _mm512_min_epu16(First, Second);
-            if (_mm512_testn_epi16_mask(Smaller, Smaller) != 0)
+            const uint64 Nul = _mm512_mask_testn_epi16_mask(ValidFirst, First, First)
+                | (static_cast<uint64>(_mm512_mask_testn_epi16_mask(ValidSecond, Second, Second)) << Lanes);
+            if (Nul != 0)
             {
-                break;
+                // Only the units before the first NUL; the unit after the last of them is the NUL.
+                const uint64 BeforeNul = (Nul & (0 - Nul)) - 1;
+                ValidFirst &= static_cast<uint32>(BeforeNul);
+                ValidSecond &= static_cast<uint32>(BeforeNul >> Lanes);
+                bLast = true;
             }
         }
         if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), Splat16(0xFF80)) != 0)
         {
-            Extra = AddExtraBytes(Extra, First, LoadUnits(Source + Index + 1, ~0u), ~0u);
-            Extra = AddExtraBytes(Extra, Second, LoadUnits(Source + Index + Lanes + 1, ~0u), ~0u);
+            Extra = AddExtraBytes(Extra, First, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), ValidFirst);
+            Extra = AddExtraBytes(Extra, Second, LoadUnits(Source + Index + Lanes + 1, LowLanes(Left - Lanes - 1)), ValidSecond);
             if (++Pending == FlushInterval)
             {
                 Total += SumLanes(Extra);
@@ -133,24 +143,17 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
                 Pending = 0;
             }
         }
-        Index += 2 * Lanes;
-    }
-    while (Index < SourceLen)
-    {
-        const int32 Left = SourceLen - Index;
-        uint32 Valid = LowLanes(Left);
-        const __m512i Units = LoadUnits(Source + Index, Valid);
-        const uint32 Nul = bStopAtNul ? _mm512_mask_testn_epi16_mask(Valid, Units, Units) : 0;
-        // Only the units before the first NUL; the unit after the last of them is the NUL.
-        Valid &= (Nul & (0u - Nul)) - 1;
-        Extra = AddExtraBytes(Extra, Units, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), Valid);
-        Index += PopCount(Valid);
-        if (Nul != 0)
+        Index += PopCount(ValidFirst) + PopCount(ValidSecond);
+        if (bLast)
         {
             break;
         }
     }
-    return {Index, Total + SumLanes(Extra) + Index};
+    if (Pending != 0)
+    {
+        Total += SumLanes(Extra);
+    }
+    return {Index, Total + Index};
 }
 
 // Writes the Length low bytes of Bytes. With bRoomy the whole vector is stored: the caller
@@ -302,32 +305,29 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
     while (Index < SourceLen)
     {
         const int32 Left = SourceLen - Index;
-        if (Left >= 2 * Lanes)
+        const uint32 ValidFirst = LowLanes(Left);
+        const uint32 ValidSecond = LowLanes(Left - Lanes);
+        const __m512i First = LoadUnits(Source + Index, ValidFirst);
+        const __m512i Second = LoadUnits(Source + Index + Lanes, ValidSecond);
+        if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), Splat16(0xFF80)) == 0)
         {
-            const __m512i First = LoadUnits(Source + Index, ~0u);
-            const __m512i Second = LoadUnits(Source + Index + Lanes, ~0u);
-            if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), Splat16(0xFF80)) == 0)
-            {
-                // Packing works within 128-bit quarters; the permute puts them back in order.
-                _mm512_storeu_si512(Out, _mm512_permutexvar_epi64(PackOrder, _mm512_packus_epi16(First, Second)));
-                Out += 2 * Lanes;
-                Index += 2 * Lanes;
-                continue;
-            }
+            // Packing works within 128-bit quarters; the permute puts them back in order.
+            const __m512i Packed = _mm512_permutexvar_epi64(PackOrder, _mm512_packus_epi16(First, Second));
+            const int32 Taken = Left >= 2 * Lanes ? 2 * Lanes : Left;
+            Out = StoreBytes(Out, Packed, Taken, Taken == 2 * Lanes);
+            Index += Taken;
+            continue;
         }
-        const uint32 Valid = LowLanes(Left);
-        const __m512i Units = LoadUnits(Source + Index, Valid);
-        const FClasses Classes = Classify(Units, Valid);
+        const FClasses Classes = Classify(First, ValidFirst);
         if (Classes.From80 == 0)
         {
-            _mm256_mask_storeu_epi8(Out, Valid, _mm512_cvtepi16_epi8(Units));
-            const int32 Taken = PopCount(Valid);
-            Out += Taken;
-            Index += Taken;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), _mm512_cvtepi16_epi8(First));
+            Out += Lanes;
+            Index += Lanes;
         }
         else
         {
-            Out = EncodeBlock(Source, SourceLen, Index, Units, Valid, Classes, Out);
+            Out = EncodeBlock(Source, SourceLen, Index, First, ValidFirst, Classes, Out);
         }
     }
     return Out - Dest;
