@@ -115,11 +115,12 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
         const int32 Left = SourceLen - Index;
         uint32 ValidFirst = LowLanes(Left);
         uint32 ValidSecond = LowLanes(Left - Lanes);
-        const __m512i First = LoadUnits(Source + Index, ValidFirst);
-        const __m512i Second = LoadUnits(Source + Index + Lanes, ValidSecond);
+        // Lanes past the text load as an ASCII letter, which passes both quick tests.
+        const __m512i First = _mm512_mask_loadu_epi16(Splat16('A'), ValidFirst, Source + Index);
+        const __m512i Second = _mm512_mask_loadu_epi16(Splat16('A'), ValidSecond, Source + Index + Lanes);
         bool bLast = Left <= 2 * Lanes;
-        // Lanes past the text load as zero, so only two whole blocks can pass the quick test.
-        if (bStopAtNul && (bLast || _mm512_testn_epi16_mask(_mm512_min_epu16(First, Second), _mm512_min_epu16(First, Second)) != 0))
+        const __m512i Smaller = _mm512_min_epu16(First, Second);
+        if (bStopAtNul && _mm512_testn_epi16_mask(Smaller, Smaller) != 0)
         {
             const uint64 Nul = _mm512_mask_testn_epi16_mask(ValidFirst, First, First)
                 | (static_cast<uint64>(_mm512_mask_testn_epi16_mask(ValidSecond, Second, Second)) << Lanes);
