@@ -40,6 +40,48 @@ int32 PopCount(uint64 Mask)
     return static_cast<int32>(_mm_popcnt_u64(Mask));
 }
 
+// The value in a vector register that the compiler cannot see into: it would otherwise
+// rebuild each splat from an immediate at every use in the loops, two instructions a time.
+__m512i Kept(__m512i Value)
+{
+    __asm__("" : "+v"(Value));
+    return Value;
+}
+
+// The passes' constants, made once per call.
+struct FConstants
+{
+    __m512i TwoShifts = Kept(_mm512_set1_epi64(0x2020202600000006));
+    __m512i TwoBits = Kept(_mm512_set1_epi32(0x00003F1F));
+    __m512i TwoMarkers = Kept(_mm512_set1_epi32(0x000080C0));
+    __m512i ThreeShifts = Kept(_mm512_set1_epi64(0x2020262C0000060C));
+    __m512i ThreeBits = Kept(_mm512_set1_epi32(0x003F3F0F));
+    __m512i ThreeMarkers = Kept(_mm512_set1_epi32(0x008080E0));
+    __m512i FourShifts = Kept(_mm512_set1_epi64(0x20262C3200060C12));
+    __m512i FourBits = Kept(_mm512_set1_epi32(0x3F3F3F07));
+    __m512i FourMarkers = Kept(_mm512_set1_epi32(static_cast<int32>(0x808080F0)));
+    __m512i PairOffset = Kept(_mm512_set1_epi32(0x10000 - (0xD800 << 10) - 0xDC00));
+    __m512i Question = Kept(_mm512_set1_epi32('?'));
+    __m512i NotAscii = Kept(Splat16(0xFF80));
+    __m512i Last1Byte = Kept(Splat16(0x7F));
+    __m512i Last2Byte = Kept(Splat16(0x7FF));
+    __m512i BelowSurrogates = Kept(Splat16(0xD7FF));
+    __m512i SurrogateBits = Kept(Splat16(0xFC00));
+    __m512i HighTag = Kept(Splat16(0xD800));
+    __m512i LowTag = Kept(Splat16(0xDC00));
+    __m512i BelowNonCharacters = Kept(Splat16(0xFFFD));
+    __m512i NarrowTwoShifts = Kept(_mm512_set1_epi64(0x3036202610160006));
+    __m512i NarrowTwoBits = Kept(_mm512_set1_epi32(0x3F1F3F1F));
+    __m512i NarrowTwoMarkers = Kept(_mm512_set1_epi32(static_cast<int32>(0x80C080C0)));
+    __m512i PairTags = Kept(_mm512_set1_epi32(static_cast<int32>(0xDC00D800)));
+    __m512i TenBits = Kept(_mm512_set1_epi32(0x3FF));
+    __m512i FirstPlane = Kept(_mm512_set1_epi32(0x10000));
+    __m512i One = Kept(Splat16(1));
+    __m512i Two = Kept(Splat16(2));
+    __m512i Top5 = Kept(Splat16(0xF800));
+    __m512i Filler = Kept(Splat16('A'));
+};
+
 struct FClasses
 {
     // U+0080 and up: two bytes or more.
@@ -50,10 +92,10 @@ struct FClasses
     uint32 FromD800;
 };
 
-FClasses Classify(__m512i Units, uint32 Valid)
+FClasses Classify(const FConstants& K, __m512i Units, uint32 Valid)
 {
-    return {_mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0x7F)), _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0x7FF)),
-        _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0xD7FF))};
+    return {_mm512_mask_cmpgt_epu16_mask(Valid, Units, K.Last1Byte), _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.Last2Byte),
+        _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.BelowSurrogates)};
 }
 
 struct FSurrogates
@@ -69,12 +111,12 @@ struct FSurrogates
 // bNextLow: the unit after the block's last lane is a low surrogate. A high surrogate pairs
 // exactly when a low one follows it; a low one in the first lane is never a pair's, since
 // the block before takes a pair that it splits.
-FSurrogates FindSurrogates(__m512i Units, uint32 Valid, bool bNextLow)
+FSurrogates FindSurrogates(const FConstants& K, __m512i Units, uint32 Valid, bool bNextLow)
 {
-    const __m512i Tag = _mm512_and_si512(Units, Splat16(0xFC00));
-    const uint32 High = _mm512_mask_cmpeq_epi16_mask(Valid, Tag, Splat16(0xD800));
-    const uint32 Low = _mm512_mask_cmpeq_epi16_mask(Valid, Tag, Splat16(0xDC00));
-    const uint32 NonCharacter = _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0xFFFD));
+    const __m512i Tag = _mm512_and_si512(Units, K.SurrogateBits);
+    const uint32 High = _mm512_mask_cmpeq_epi16_mask(Valid, Tag, K.HighTag);
+    const uint32 Low = _mm512_mask_cmpeq_epi16_mask(Valid, Tag, K.LowTag);
+    const uint32 NonCharacter = _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.BelowNonCharacters);
     const uint32 PairHigh = High & ((Low >> 1) | (static_cast<uint32>(bNextLow) << 31));
     const uint32 PairLow = Low & (High << 1);
     return {PairHigh, PairLow, ((High | Low) & ~(PairHigh | PairLow)) | NonCharacter};
@@ -82,29 +124,29 @@ FSurrogates FindSurrogates(__m512i Units, uint32 Valid, bool bNextLow)
 
 // Adds to each 16-bit lane of Extra the bytes beyond one that its unit gives, for the lanes
 // in Valid; Next holds the unit after each. Vector masks throughout, no branch on the class.
-__m512i AddExtraBytes(__m512i Extra, __m512i Units, __m512i Next, uint32 Valid)
+__m512i AddExtraBytes(const FConstants& K, __m512i Extra, __m512i Units, __m512i Next, uint32 Valid)
 {
-    const __m512i One = Splat16(1);
-    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0x7F)), Extra, One);
-    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0x7FF)), Extra, One);
+    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.Last1Byte), Extra, K.One);
+    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.Last2Byte), Extra, K.One);
     // Counted as three bytes so far: a surrogate that is not the high half of a pair, and
     // U+FFFE/U+FFFF, give one.
-    const __mmask32 Surrogate = _mm512_mask_cmpeq_epi16_mask(Valid, _mm512_and_si512(Units, Splat16(0xF800)), Splat16(0xD800));
-    const __mmask32 High = _mm512_mask_cmpeq_epi16_mask(Surrogate, _mm512_and_si512(Units, Splat16(0xFC00)), Splat16(0xD800));
-    const __mmask32 PairHigh = _mm512_mask_cmpeq_epi16_mask(High, _mm512_and_si512(Next, Splat16(0xFC00)), Splat16(0xDC00));
-    const __mmask32 Single = _kor_mask32(_kandn_mask32(PairHigh, Surrogate), _mm512_mask_cmpgt_epu16_mask(Valid, Units, Splat16(0xFFFD)));
-    return _mm512_mask_sub_epi16(Extra, Single, Extra, Splat16(2));
+    const __mmask32 Surrogate = _mm512_mask_cmpeq_epi16_mask(Valid, _mm512_and_si512(Units, K.Top5), K.HighTag);
+    const __mmask32 High = _mm512_mask_cmpeq_epi16_mask(Surrogate, _mm512_and_si512(Units, K.SurrogateBits), K.HighTag);
+    const __mmask32 PairHigh = _mm512_mask_cmpeq_epi16_mask(High, _mm512_and_si512(Next, K.SurrogateBits), K.LowTag);
+    const __mmask32 Single = _kor_mask32(_kandn_mask32(PairHigh, Surrogate), _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.BelowNonCharacters));
+    return _mm512_mask_sub_epi16(Extra, Single, Extra, K.Two);
 }
 
-int64 SumLanes(__m512i Lanes16)
+int64 SumLanes(const FConstants& K, __m512i Lanes16)
 {
-    return _mm512_reduce_add_epi32(_mm512_madd_epi16(Lanes16, Splat16(1)));
+    return _mm512_reduce_add_epi32(_mm512_madd_epi16(Lanes16, K.One));
 }
 
 StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStopAtNul)
 {
     // Each round adds at most 4 to a lane; summed up well before 32767.
     constexpr int32 FlushInterval = 4096;
+    const FConstants K;
     __m512i Extra = _mm512_setzero_si512();
     int64 Total = 0;
     int32 Pending = 0;
@@ -116,8 +158,8 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
         uint32 ValidFirst = LowLanes(Left);
         uint32 ValidSecond = LowLanes(Left - Lanes);
         // Lanes past the text load as an ASCII letter, which passes both quick tests.
-        const __m512i First = _mm512_mask_loadu_epi16(Splat16('A'), ValidFirst, Source + Index);
-        const __m512i Second = _mm512_mask_loadu_epi16(Splat16('A'), ValidSecond, Source + Index + Lanes);
+        const __m512i First = _mm512_mask_loadu_epi16(K.Filler, ValidFirst, Source + Index);
+        const __m512i Second = _mm512_mask_loadu_epi16(K.Filler, ValidSecond, Source + Index + Lanes);
         bool bLast = Left <= 2 * Lanes;
         const __m512i Smaller = _mm512_min_epu16(First, Second);
         if (bStopAtNul && _mm512_testn_epi16_mask(Smaller, Smaller) != 0)
@@ -133,13 +175,13 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
                 bLast = true;
             }
         }
-        if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), Splat16(0xFF80)) != 0)
+        if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), K.NotAscii) != 0)
         {
-            Extra = AddExtraBytes(Extra, First, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), ValidFirst);
-            Extra = AddExtraBytes(Extra, Second, LoadUnits(Source + Index + Lanes + 1, LowLanes(Left - Lanes - 1)), ValidSecond);
+            Extra = AddExtraBytes(K, Extra, First, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), ValidFirst);
+            Extra = AddExtraBytes(K, Extra, Second, LoadUnits(Source + Index + Lanes + 1, LowLanes(Left - Lanes - 1)), ValidSecond);
             if (++Pending == FlushInterval)
             {
-                Total += SumLanes(Extra);
+                Total += SumLanes(K, Extra);
                 Extra = _mm512_setzero_si512();
                 Pending = 0;
             }
@@ -152,7 +194,7 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
     }
     if (Pending != 0)
     {
-        Total += SumLanes(Extra);
+        Total += SumLanes(K, Extra);
     }
     return {Index, Total + Index};
 }
@@ -178,17 +220,15 @@ constexpr int32 AndOr = 0xEA;
 // Multishift picks each byte from a bit offset of its 64-bit word, here two 32-bit lanes
 // per word; the mask and the markers then make the byte patterns of RFC 3629.
 // 1110xxxx 10xxxxxx 10xxxxxx from a unit.
-__m512i ThreeByteForm(__m512i Wide)
+__m512i ThreeByteForm(const FConstants& K, __m512i Wide)
 {
-    return _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2020262C0000060C), Wide), _mm512_set1_epi32(0x003F3F0F),
-        _mm512_set1_epi32(0x008080E0), AndOr);
+    return _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(K.ThreeShifts, Wide), K.ThreeBits, K.ThreeMarkers, AndOr);
 }
 
 // 11110xxx 10xxxxxx 10xxxxxx 10xxxxxx from a code point.
-__m512i FourByteForm(__m512i CodePoint)
+__m512i FourByteForm(const FConstants& K, __m512i CodePoint)
 {
-    return _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x20262C3200060C12), CodePoint),
-        _mm512_set1_epi32(0x3F3F3F07), _mm512_set1_epi32(static_cast<int32>(0x808080F0)), AndOr);
+    return _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(K.FourShifts, CodePoint), K.FourBits, K.FourMarkers, AndOr);
 }
 
 // Masks per lane of the sixteen units that EncodeWide takes.
@@ -204,19 +244,17 @@ struct FWideMasks
 
 // Sixteen units of a block in 32-bit lanes, each lane its step's bytes, first byte lowest
 // and the unused bytes zero, then packed.
-UTF8CHAR* EncodeWide(__m256i Units, __m256i NextUnits, const FWideMasks& Masks, bool bRoomy, UTF8CHAR* Out)
+UTF8CHAR* EncodeWide(const FConstants& K, __m256i Units, __m256i NextUnits, const FWideMasks& Masks, bool bRoomy, UTF8CHAR* Out)
 {
     const __m512i Wide = _mm512_cvtepu16_epi32(Units);
     // 110xxxxx 10xxxxxx.
-    const __m512i Two = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2020202600000006), Wide),
-        _mm512_set1_epi32(0x00003F1F), _mm512_set1_epi32(0x000080C0), AndOr);
-    __m512i Bytes = _mm512_mask_mov_epi32(ThreeByteForm(Wide), static_cast<__mmask16>(~Masks.From800), Two);
+    const __m512i Two = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(K.TwoShifts, Wide), K.TwoBits, K.TwoMarkers, AndOr);
+    __m512i Bytes = _mm512_mask_mov_epi32(ThreeByteForm(K, Wide), static_cast<__mmask16>(~Masks.From800), Two);
     Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(~Masks.From80), Wide);
     // 0x10000 + (High - 0xD800) * 0x400 + (Low - 0xDC00).
-    const __m512i CodePoint = _mm512_add_epi32(_mm512_slli_epi32(Wide, 10),
-        _mm512_add_epi32(_mm512_cvtepu16_epi32(NextUnits), _mm512_set1_epi32(0x10000 - (0xD800 << 10) - 0xDC00)));
-    Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.PairHigh), FourByteForm(CodePoint));
-    Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.Replaced), _mm512_set1_epi32('?'));
+    const __m512i CodePoint = _mm512_add_epi32(_mm512_slli_epi32(Wide, 10), _mm512_add_epi32(_mm512_cvtepu16_epi32(NextUnits), K.PairOffset));
+    Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.PairHigh), FourByteForm(K, CodePoint));
+    Bytes = _mm512_mask_mov_epi32(Bytes, static_cast<__mmask16>(Masks.Replaced), K.Question);
     Bytes = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~Masks.PairLow), Bytes);
     // Every byte of a step is nonzero but the one of a NUL.
     uint64 Keep = _mm512_test_epi8_mask(Bytes, Bytes);
@@ -229,31 +267,30 @@ UTF8CHAR* EncodeWide(__m256i Units, __m256i NextUnits, const FWideMasks& Masks, 
 
 // A block of 32 units that all give three bytes: a fixed shuffle drops the fourth byte of
 // each lane, 48 bytes per half.
-UTF8CHAR* EncodeThreeByteBlock(__m512i Units, bool bRoomy, UTF8CHAR* Out)
+UTF8CHAR* EncodeThreeByteBlock(const FConstants& K, __m512i Units, bool bRoomy, UTF8CHAR* Out)
 {
     alignas(64) static constexpr uint8 Squeeze[64] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 32, 33,
         34, 36, 37, 38, 40, 41, 42, 44, 45, 46, 48, 49, 50, 52, 53, 54, 56, 57, 58, 60, 61, 62};
     const __m512i Order = _mm512_load_si512(Squeeze);
-    const __m512i First = _mm512_permutexvar_epi8(Order, ThreeByteForm(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(Units))));
-    const __m512i Second = _mm512_permutexvar_epi8(Order, ThreeByteForm(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(Units, 1))));
+    const __m512i First = _mm512_permutexvar_epi8(Order, ThreeByteForm(K, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(Units))));
+    const __m512i Second = _mm512_permutexvar_epi8(Order, ThreeByteForm(K, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(Units, 1))));
     Out = StoreBytes(Out, First, 48, true);
     return StoreBytes(Out, Second, 48, bRoomy);
 }
 
 // A block of sixteen surrogate pairs, each high half in an even lane: each 32-bit lane is
 // one pair and gives its four bytes.
-UTF8CHAR* EncodePairBlock(__m512i Units, UTF8CHAR* Out)
+UTF8CHAR* EncodePairBlock(const FConstants& K, __m512i Units, UTF8CHAR* Out)
 {
-    const __m512i Ten = _mm512_set1_epi32(0x3FF);
-    const __m512i CodePoint = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(Units, Ten), 10),
-        _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(Units, 16), Ten), _mm512_set1_epi32(0x10000)));
-    _mm512_storeu_si512(Out, FourByteForm(CodePoint));
+    const __m512i CodePoint = _mm512_add_epi32(_mm512_slli_epi32(_mm512_and_si512(Units, K.TenBits), 10),
+        _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(Units, 16), K.TenBits), K.FirstPlane));
+    _mm512_storeu_si512(Out, FourByteForm(K, CodePoint));
     return Out + 64;
 }
 
 // One block with at least one unit that is not ASCII; moves Index past it. A pair split by
 // the block's end is written whole here and its low half taken too.
-UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32& Index, __m512i Units, uint32 Valid, const FClasses& Classes, UTF8CHAR* Out)
+UTF8CHAR* EncodeBlock(const FConstants& K, const TCHAR* Source, int32 SourceLen, int32& Index, __m512i Units, uint32 Valid, const FClasses& Classes, UTF8CHAR* Out)
 {
     const int32 Start = Index;
     const int32 Left = SourceLen - Start;
@@ -264,8 +301,7 @@ UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32& Index, __m512
     if (Classes.From800 == 0)
     {
         // One or two bytes per unit, in 16-bit lanes: 110xxxxx 10xxxxxx or the unit itself.
-        const __m512i Two = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x3036202610160006), Units),
-            _mm512_set1_epi32(0x3F1F3F1F), _mm512_set1_epi32(static_cast<int32>(0x80C080C0)), AndOr);
+        const __m512i Two = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(K.NarrowTwoShifts, Units), K.NarrowTwoBits, K.NarrowTwoMarkers, AndOr);
         const __m512i Bytes = _mm512_mask_blend_epi16(Classes.From80, Units, Two);
         const uint64 Keep = _pdep_u64(Valid, 0x5555555555555555ull) | _pdep_u64(Classes.From80, 0xAAAAAAAAAAAAAAAAull);
         return StoreBytes(Out, _mm512_maskz_compress_epi8(Keep, Bytes), PopCount(Keep), bRoomy);
@@ -274,15 +310,15 @@ UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32& Index, __m512
     {
         if (Classes.From800 == ~0u && Classes.FromD800 == 0)
         {
-            return EncodeThreeByteBlock(Units, bRoomy, Out);
+            return EncodeThreeByteBlock(K, Units, bRoomy, Out);
         }
-        if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(Units, _mm512_set1_epi32(static_cast<int32>(0xFC00FC00))), _mm512_set1_epi32(static_cast<int32>(0xDC00D800))) == 0)
+        if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(Units, K.SurrogateBits), K.PairTags) == 0)
         {
-            return EncodePairBlock(Units, Out);
+            return EncodePairBlock(K, Units, Out);
         }
     }
     const bool bNextLow = Left > Lanes && IsLow(Source[Index]);
-    const FSurrogates Surrogates = FindSurrogates(Units, Valid, bNextLow);
+    const FSurrogates Surrogates = FindSurrogates(K, Units, Valid, bNextLow);
     Index += static_cast<int32>(Surrogates.PairHigh >> 31);
     const uint32 Nul = _mm512_mask_testn_epi16_mask(Valid, Units, Units);
     const __m512i NextUnits = LoadUnits(Source + Start + 1, LowLanes(Left - 1));
@@ -293,7 +329,7 @@ UTF8CHAR* EncodeBlock(const TCHAR* Source, int32 SourceLen, int32& Index, __m512
             Surrogates.Replaced >> Shift, Nul >> Shift};
         const __m256i HalfUnits = Half == 0 ? _mm512_castsi512_si256(Units) : _mm512_extracti64x4_epi64(Units, 1);
         const __m256i HalfNext = Half == 0 ? _mm512_castsi512_si256(NextUnits) : _mm512_extracti64x4_epi64(NextUnits, 1);
-        Out = EncodeWide(HalfUnits, HalfNext, Masks, bRoomy || (Half == 0 && Left - Lanes / 2 >= 64), Out);
+        Out = EncodeWide(K, HalfUnits, HalfNext, Masks, bRoomy || (Half == 0 && Left - Lanes / 2 >= 64), Out);
     }
     return Out;
 }
@@ -303,6 +339,7 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
     UTF8CHAR* Out = Dest;
     int32 Index = 0;
     const __m512i PackOrder = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    const FConstants K;
     while (Index < SourceLen)
     {
         const int32 Left = SourceLen - Index;
@@ -310,7 +347,7 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
         const uint32 ValidSecond = LowLanes(Left - Lanes);
         const __m512i First = LoadUnits(Source + Index, ValidFirst);
         const __m512i Second = LoadUnits(Source + Index + Lanes, ValidSecond);
-        if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), Splat16(0xFF80)) == 0)
+        if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), K.NotAscii) == 0)
         {
             // Packing works within 128-bit quarters; the permute puts them back in order.
             const __m512i Packed = _mm512_permutexvar_epi64(PackOrder, _mm512_packus_epi16(First, Second));
@@ -319,7 +356,7 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
             Index += Taken;
             continue;
         }
-        const FClasses Classes = Classify(First, ValidFirst);
+        const FClasses Classes = Classify(K, First, ValidFirst);
         if (Classes.From80 == 0)
         {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), _mm512_cvtepi16_epi8(First));
@@ -328,7 +365,7 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
         }
         else
         {
-            Out = EncodeBlock(Source, SourceLen, Index, First, ValidFirst, Classes, Out);
+            Out = EncodeBlock(K, Source, SourceLen, Index, First, ValidFirst, Classes, Out);
         }
     }
     return Out - Dest;
