@@ -80,6 +80,8 @@ struct FConstants
     __m512i Two = Kept(Splat16(2));
     __m512i Top5 = Kept(Splat16(0xF800));
     __m512i Filler = Kept(Splat16('A'));
+    __m512i First2Byte = Kept(Splat16(0x80));
+    __m512i First3Byte = Kept(Splat16(0x800));
 };
 
 struct FClasses
@@ -177,13 +179,27 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
         }
         if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), K.NotAscii) != 0)
         {
-            Extra = AddExtraBytes(K, Extra, First, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), ValidFirst);
-            Extra = AddExtraBytes(K, Extra, Second, LoadUnits(Source + Index + Lanes + 1, LowLanes(Left - Lanes - 1)), ValidSecond);
-            if (++Pending == FlushInterval)
+            // Runs of one script: blocks of only two-byte or only three-byte characters. A NUL
+            // or the filler past the text fails both tests.
+            const __m512i Larger = _mm512_max_epu16(First, Second);
+            if (_mm512_cmplt_epu16_mask(Smaller, K.First2Byte) == 0 && _mm512_cmpgt_epu16_mask(Larger, K.Last2Byte) == 0)
             {
-                Total += SumLanes(K, Extra);
-                Extra = _mm512_setzero_si512();
-                Pending = 0;
+                Total += 2 * Lanes;
+            }
+            else if (_mm512_cmplt_epu16_mask(Smaller, K.First3Byte) == 0 && _mm512_cmpgt_epu16_mask(Larger, K.BelowSurrogates) == 0)
+            {
+                Total += 4 * Lanes;
+            }
+            else
+            {
+                Extra = AddExtraBytes(K, Extra, First, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), ValidFirst);
+                Extra = AddExtraBytes(K, Extra, Second, LoadUnits(Source + Index + Lanes + 1, LowLanes(Left - Lanes - 1)), ValidSecond);
+                if (++Pending == FlushInterval)
+                {
+                    Total += SumLanes(K, Extra);
+                    Extra = _mm512_setzero_si512();
+                    Pending = 0;
+                }
             }
         }
         Index += PopCount(ValidFirst) + PopCount(ValidSecond);
