@@ -144,15 +144,40 @@ int64 SumLanes(const FConstants& K, __m512i Lanes16)
     return _mm512_reduce_add_epi32(_mm512_madd_epi16(Lanes16, K.One));
 }
 
+// The units from Index on that are ASCII and not NUL, two blocks at a time, up to the first
+// pair of blocks that holds anything else; needs none of the constants of the full loops,
+// which short texts would pay for.
+int32 SkipAscii(const TCHAR* Source, int32 SourceLen, int32 Index)
+{
+    while (Index < SourceLen)
+    {
+        const int32 Left = SourceLen - Index;
+        // Lanes past the text load as an ASCII letter.
+        const __m512i First = _mm512_mask_loadu_epi16(Splat16('A'), LowLanes(Left), Source + Index);
+        const __m512i Second = _mm512_mask_loadu_epi16(Splat16('A'), LowLanes(Left - Lanes), Source + Index + Lanes);
+        const __m512i Smaller = _mm512_min_epu16(First, Second);
+        if (_mm512_testn_epi16_mask(Smaller, Smaller) != 0 || _mm512_test_epi16_mask(_mm512_or_si512(First, Second), Splat16(0xFF80)) != 0)
+        {
+            break;
+        }
+        Index += Left < 2 * Lanes ? Left : 2 * Lanes;
+    }
+    return Index;
+}
+
 StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStopAtNul)
 {
+    int32 Index = SkipAscii(Source, SourceLen, 0);
+    if (Index == SourceLen)
+    {
+        return {Index, Index};
+    }
     // Each round adds at most 4 to a lane; summed up well before 32767.
     constexpr int32 FlushInterval = 4096;
     const FConstants K;
     __m512i Extra = _mm512_setzero_si512();
     int64 Total = 0;
     int32 Pending = 0;
-    int32 Index = 0;
     // Two blocks at a time, the last ones masked, with one test for "all ASCII".
     while (Index < SourceLen)
     {
@@ -350,12 +375,28 @@ UTF8CHAR* EncodeBlock(const FConstants& K, const TCHAR* Source, int32 SourceLen,
     return Out;
 }
 
-int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
+// Stores the next 64 units (fewer at the end) as bytes if all of them are ASCII; returns how
+// many it took, 0 if any is not ASCII.
+int32 StoreAscii(const TCHAR* Source, int32 SourceLen, int32 Index, __m512i NotAscii, UTF8CHAR* Out)
 {
-    UTF8CHAR* Out = Dest;
-    int32 Index = 0;
-    const __m512i PackOrder = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    const int32 Left = SourceLen - Index;
+    const __m512i First = LoadUnits(Source + Index, LowLanes(Left));
+    const __m512i Second = LoadUnits(Source + Index + Lanes, LowLanes(Left - Lanes));
+    if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), NotAscii) != 0)
+    {
+        return 0;
+    }
+    // Packing works within 128-bit quarters; the permute puts them back in order.
+    const __m512i Packed = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packus_epi16(First, Second));
+    const int32 Taken = Left >= 2 * Lanes ? 2 * Lanes : Left;
+    StoreBytes(Out, Packed, Taken, Taken == 2 * Lanes);
+    return Taken;
+}
+
+UTF8CHAR* EncodeAnyText(const TCHAR* Source, int32 SourceLen, int32 Index, UTF8CHAR* Out)
+{
     const FConstants K;
+    const __m512i PackOrder = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
     while (Index < SourceLen)
     {
         const int32 Left = SourceLen - Index;
@@ -365,16 +406,15 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
         const __m512i Second = LoadUnits(Source + Index + Lanes, ValidSecond);
         if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), K.NotAscii) == 0)
         {
-            // Packing works within 128-bit quarters; the permute puts them back in order.
-            const __m512i Packed = _mm512_permutexvar_epi64(PackOrder, _mm512_packus_epi16(First, Second));
             const int32 Taken = Left >= 2 * Lanes ? 2 * Lanes : Left;
-            Out = StoreBytes(Out, Packed, Taken, Taken == 2 * Lanes);
+            Out = StoreBytes(Out, _mm512_permutexvar_epi64(PackOrder, _mm512_packus_epi16(First, Second)), Taken, Taken == 2 * Lanes);
             Index += Taken;
             continue;
         }
         const FClasses Classes = Classify(K, First, ValidFirst);
         if (Classes.From80 == 0)
         {
+            // Then the second block holds what is not ASCII, so this one is whole.
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out), _mm512_cvtepi16_epi8(First));
             Out += Lanes;
             Index += Lanes;
@@ -383,6 +423,24 @@ int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
         {
             Out = EncodeBlock(K, Source, SourceLen, Index, First, ValidFirst, Classes, Out);
         }
+    }
+    return Out;
+}
+
+int64 Encode(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest)
+{
+    UTF8CHAR* Out = Dest;
+    int32 Index = 0;
+    // Leading ASCII first, without the constants of the full loop that short texts would pay for.
+    while (Index < SourceLen)
+    {
+        const int32 Taken = StoreAscii(Source, SourceLen, Index, Splat16(0xFF80), Out);
+        if (Taken == 0)
+        {
+            return EncodeAnyText(Source, SourceLen, Index, Out) - Dest;
+        }
+        Out += Taken;
+        Index += Taken;
     }
     return Out - Dest;
 }
