@@ -133,9 +133,10 @@ struct TUtf8Kernel
         {
             Out = ScalarEncode(Source, SourceLen, Index, Out);
         }
-        // A mixed block stores four bytes per unit whatever its length; the five or more
-        // units still to come give at least four bytes that overwrite the excess.
-        while (Index + Block + 5 <= SourceLen)
+        // A mixed block stores four bytes per unit whatever its length, a block of one- and
+        // two-byte units sixteen bytes per eight units; the eight or more units still to come
+        // give at least eight bytes that overwrite the excess.
+        while (Index + Block + 8 <= SourceLen)
         {
             const FVec First = Ops::Load(Source + Index);
             const FVec Second = Ops::Load(Source + Index + Lanes);
@@ -144,7 +145,7 @@ struct TUtf8Kernel
                 Ops::StoreNarrowed(Out, First, Second);
                 Out += Block;
             }
-            else
+            else if (!StoresOneOrTwoBytes(First, Second, Out))
             {
                 Out = EncodeMixed(Source + Index, First, Out);
                 Out = EncodeMixed(Source + Index + Lanes, Second, Out);
@@ -164,6 +165,21 @@ struct TUtf8Kernel
     }
 
 private:
+    // A block of units below U+0800 only, where the instruction set has a byte shuffle.
+    static bool StoresOneOrTwoBytes(FVec First, FVec Second, UTF8CHAR*& Out)
+    {
+        if constexpr (Ops::bShufflesBytes)
+        {
+            if (Ops::IsBelow800(Ops::Or(First, Second)))
+            {
+                Out = Ops::StoreOneOrTwoBytes(Out, First);
+                Out = Ops::StoreOneOrTwoBytes(Out, Second);
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Bytes of each unit minus 3, from the unit and the one after it: ASCII -2,
     // U+0080..U+07FF -1, other units 0, and -2 for a surrogate or U+FFFE/U+FFFF unless it is
     // a high surrogate that pairs with the next unit: that one stands for 3 of the pair's 4

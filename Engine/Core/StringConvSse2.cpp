@@ -11,6 +11,8 @@ struct FSse2Ops
 {
     using FVec = __m128i;
     static constexpr int32 Lanes = 8;
+    // No byte shuffle before SSSE3.
+    static constexpr bool bShufflesBytes = false;
 
     static FVec Zero() { return _mm_setzero_si128(); }
     static FVec Splat(int32 Value) { return _mm_set1_epi16(static_cast<short>(Value)); }
