@@ -203,6 +203,24 @@ std::u16string RandomUnits(std::mt19937& Random, std::size_t Count, bool bWithNu
     return Units;
 }
 
+// The sets found from cpuid and the saved register state are those that the compiler's own
+// run-time check reports, so that the tests above run every set this machine has.
+TEST(StringConv, UsesEveryKernelSetTheProcessorRuns)
+{
+    __builtin_cpu_init();
+    const bool bAvx2 = __builtin_cpu_supports("avx2");
+    const bool bAvx512 = bAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+        && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2")
+        && __builtin_cpu_supports("popcnt");
+    const StringConvKernels::FKernelSets Supported = StringConvKernels::SupportedKernelSets();
+    ASSERT_EQ(Supported.Num, bAvx512 ? 3 : bAvx2 ? 2 : 1);
+    const char* const Names[] = {"SSE2", "AVX2", "AVX-512"};
+    for (int32 Index = 0; Index < Supported.Num; ++Index)
+    {
+        EXPECT_STREQ(Supported.Sets[Index].Name, Names[Index]);
+    }
+}
+
 // Runs of one kind of character take the kernels' block paths (ASCII, one or two bytes,
 // three bytes, whole pairs, any mix); a long enough run has blocks of each and a tail of
 // every length.
