@@ -124,12 +124,6 @@ FSurrogates FindSurrogates(const FConstants& K, __m512i Units, uint32 Valid, boo
     return {PairHigh, PairLow, ((High | Low) & ~(PairHigh | PairLow)) | NonCharacter};
 }
 
-// Sixteen surrogate pairs, each high half in an even lane.
-bool IsPairs(const FConstants& K, __m512i Units)
-{
-    return _mm512_cmpneq_epi32_mask(_mm512_and_si512(Units, K.SurrogateBits), K.PairTags) == 0;
-}
-
 // Adds to each 16-bit lane of Extra the bytes beyond one that its unit gives, for the lanes
 // in Valid; Next holds the unit after each. Vector masks throughout, no branch on the class.
 __m512i AddExtraBytes(const FConstants& K, __m512i Extra, __m512i Units, __m512i Next, uint32 Valid)
@@ -220,17 +214,6 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
             else if (_mm512_cmplt_epu16_mask(Smaller, K.First3Byte) == 0 && _mm512_cmpgt_epu16_mask(Larger, K.BelowSurrogates) == 0)
             {
                 Total += 4 * Lanes;
-            }
-            // Runs of pairs, two bytes a unit: in step, or one unit out of it, so that the
-            // units after the first are whole pairs up to the first unit after the blocks.
-            else if (IsPairs(K, First) && IsPairs(K, Second))
-            {
-                Total += 2 * Lanes;
-            }
-            else if (Left > 2 * Lanes && IsLow(Source[Index]) && IsPairs(K, LoadUnits(Source + Index + 1, ~0u))
-                && IsPairs(K, LoadUnits(Source + Index + Lanes + 1, ~0u)))
-            {
-                Total += 2 * Lanes;
             }
             else
             {
@@ -370,7 +353,7 @@ UTF8CHAR* EncodeBlock(const FConstants& K, const TCHAR* Source, int32 SourceLen,
         {
             return EncodeThreeByteBlock(K, Units, bRoomy, Out);
         }
-        if (IsPairs(K, Units))
+        if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(Units, K.SurrogateBits), K.PairTags) == 0)
         {
             return EncodePairBlock(K, Units, Out);
         }
