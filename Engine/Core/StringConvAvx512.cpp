@@ -82,6 +82,15 @@ struct FConstants
     __m512i Filler = Kept(Splat16('A'));
     __m512i First2Byte = Kept(Splat16(0x80));
     __m512i First3Byte = Kept(Splat16(0x800));
+    __m512i TailBits = Kept(Splat16(0x3F3F));
+    __m512i TailMarkers = Kept(Splat16(0x8080));
+    __m512i HighHalfShifts = Kept(_mm512_set1_epi64(0x3238222812180208));
+    __m512i HighHalfBits = Kept(Splat16(0x3F07));
+    __m512i HighHalfMarkers = Kept(Splat16(0x80F0));
+    __m512i TenBits16 = Kept(Splat16(0x3FF));
+    __m512i PlaneOffset = Kept(Splat16(0x40));
+    __m512i LeadMarker = Kept(Splat16(0xE0));
+    __m512i Question16 = Kept(Splat16('?'));
 };
 
 struct FClasses
@@ -329,6 +338,73 @@ UTF8CHAR* EncodePairBlock(const FConstants& K, __m512i Units, UTF8CHAR* Out)
     return Out + 64;
 }
 
+// Slot indexes for EncodeSlots: three byte slots per unit, the lead byte of a three-byte
+// sequence (from the second table, index 64 up) and the two bytes of the unit's 16-bit lane.
+struct FSlotTable
+{
+    alignas(64) uint8 Index[2][64];
+};
+
+constexpr FSlotTable MakeSlotTable()
+{
+    FSlotTable Table{};
+    for (int32 Half = 0; Half < 2; ++Half)
+    {
+        for (int32 Unit = 0; Unit < 16; ++Unit)
+        {
+            const int32 Lane = 2 * (16 * Half + Unit);
+            Table.Index[Half][3 * Unit] = static_cast<uint8>(64 + Lane);
+            Table.Index[Half][3 * Unit + 1] = static_cast<uint8>(Lane);
+            Table.Index[Half][3 * Unit + 2] = static_cast<uint8>(Lane + 1);
+        }
+    }
+    return Table;
+}
+
+constexpr FSlotTable SlotTable = MakeSlotTable();
+
+// One bit every three, from the first: where the slots of each of sixteen units begin.
+constexpr uint64 EveryThird = 0x0000249249249249ull;
+
+// A block whose pairs lie inside it, in 16-bit lanes: each unit gives up to three bytes,
+// a lead byte for a three-byte sequence and two bytes in its lane (the last two of a
+// three-byte sequence, a two-byte sequence, a unit or "?" alone, or half of a pair's four),
+// placed in three slots per unit and packed, sixteen units at a time.
+UTF8CHAR* EncodeSlots(const FConstants& K, __m512i Units, uint32 Valid, const FClasses& Classes, const FSurrogates& Surrogates, int32 Left, UTF8CHAR* Out)
+{
+    // [110xxxxx or 10xxxxxx, 10xxxxxx] from the unit's bits 6 up and 0 up.
+    const __m512i Shifted = _mm512_multishift_epi64_epi8(K.NarrowTwoShifts, Units);
+    __m512i Tail = _mm512_ternarylogic_epi32(Shifted, K.TailBits, K.TailMarkers, AndOr);
+    Tail = _mm512_mask_mov_epi16(Tail, Classes.From80 & ~Classes.From800, _mm512_ternarylogic_epi32(Shifted, K.NarrowTwoBits, K.NarrowTwoMarkers, AndOr));
+    Tail = _mm512_mask_mov_epi16(Tail, ~Classes.From80, Units);
+    // A high surrogate gives 11110xxx 10xxxxxx from bits 8 and 2 up of the code point / 0x400,
+    // which is 0x40 + its ten bits.
+    const __m512i Plane = _mm512_add_epi16(_mm512_and_si512(Units, K.TenBits16), K.PlaneOffset);
+    Tail = _mm512_mask_mov_epi16(
+        Tail, Surrogates.PairHigh, _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(K.HighHalfShifts, Plane), K.HighHalfBits, K.HighHalfMarkers, AndOr));
+    // A low surrogate gives 10xxxxxx 10xxxxxx from the low twelve bits of the code point: its
+    // own ten bits under the high surrogate's last two.
+    const __m512i Before = _mm512_slli_epi16(_mm512_maskz_expand_epi16(~1u, Units), 10);
+    const __m512i LowTwelve = _mm512_ternarylogic_epi32(K.TenBits16, Units, Before, 0xCA);
+    Tail = _mm512_mask_mov_epi16(Tail, Surrogates.PairLow,
+        _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(K.NarrowTwoShifts, LowTwelve), K.TailBits, K.TailMarkers, AndOr));
+    Tail = _mm512_mask_mov_epi16(Tail, Surrogates.Replaced, K.Question16);
+    // 1110xxxx.
+    const __m512i Lead = _mm512_or_si512(_mm512_srli_epi16(Units, 12), K.LeadMarker);
+    const uint32 ThreeByte = Classes.From800 & ~(Surrogates.PairHigh | Surrogates.PairLow | Surrogates.Replaced);
+    const uint32 SecondByte = Classes.From80 & ~Surrogates.Replaced;
+    for (int32 Half = 0; Half < 2; ++Half)
+    {
+        const int32 Shift = 16 * Half;
+        const __m512i Slots = _mm512_permutex2var_epi8(Tail, _mm512_load_si512(SlotTable.Index[Half]), Lead);
+        const uint64 Keep = _pdep_u64(ThreeByte >> Shift, EveryThird) | _pdep_u64(Valid >> Shift, EveryThird << 1)
+            | _pdep_u64(SecondByte >> Shift, EveryThird << 2);
+        // 64 units after the store cover its excess.
+        Out = StoreBytes(Out, _mm512_maskz_compress_epi8(Keep, Slots), PopCount(Keep), Left - Shift - 16 >= 64);
+    }
+    return Out;
+}
+
 // One block with at least one unit that is not ASCII; moves Index past it. A pair split by
 // the block's end is written whole here and its low half taken too.
 UTF8CHAR* EncodeBlock(const FConstants& K, const TCHAR* Source, int32 SourceLen, int32& Index, __m512i Units, uint32 Valid, const FClasses& Classes, UTF8CHAR* Out)
@@ -360,7 +436,12 @@ UTF8CHAR* EncodeBlock(const FConstants& K, const TCHAR* Source, int32 SourceLen,
     }
     const bool bNextLow = Left > Lanes && IsLow(Source[Index]);
     const FSurrogates Surrogates = FindSurrogates(K, Units, Valid, bNextLow);
-    Index += static_cast<int32>(Surrogates.PairHigh >> 31);
+    if ((Surrogates.PairHigh >> 31) == 0)
+    {
+        return EncodeSlots(K, Units, Valid, Classes, Surrogates, Left, Out);
+    }
+    // The last unit pairs with the first of the next block: written whole here, in 32-bit lanes.
+    ++Index;
     const uint32 Nul = _mm512_mask_testn_epi16_mask(Valid, Units, Units);
     const __m512i NextUnits = LoadUnits(Source + Start + 1, LowLanes(Left - 1));
     for (int32 Half = 0; Half < 2; ++Half)
