@@ -338,8 +338,9 @@ UTF8CHAR* EncodePairBlock(const FConstants& K, __m512i Units, UTF8CHAR* Out)
     return Out + 64;
 }
 
-// Slot indexes for EncodeSlots: three byte slots per unit, the lead byte of a three-byte
-// sequence (from the second table, index 64 up) and the two bytes of the unit's 16-bit lane.
+// Byte indexes for EncodeSlots, one row per sixteen units: three slots per unit, the lead
+// byte of a three-byte sequence (from the second vector, index 64 up) and the two bytes of
+// the unit's 16-bit lane.
 struct FSlotTable
 {
     alignas(64) uint8 Index[2][64];
