@@ -1,5 +1,6 @@
 #include "BenchmarkTexts.h"
 
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -22,6 +23,13 @@ void AppendCsv(std::mt19937& Random, FString& Text, int32 Units)
     }
 }
 
+void AppendPair(std::mt19937& Random, FString& Text)
+{
+    const uint32 CodePoint = 0x1F300 + Random() % 0x350 - 0x10000;
+    Text += static_cast<TCHAR>(0xD800 + (CodePoint >> 10));
+    Text += static_cast<TCHAR>(0xDC00 + (CodePoint & 0x3FF));
+}
+
 void AppendMixed(std::mt19937& Random, FString& Text, int32 Units)
 {
     std::uniform_int_distribution<int32> Roll(0, 99);
@@ -38,12 +46,48 @@ void AppendMixed(std::mt19937& Random, FString& Text, int32 Units)
         }
         else if (Kind < 98)
         {
-            Text += static_cast<TCHAR>(0x800 + Random() % 0xC800);
+            Text += static_cast<TCHAR>(0x4E00 + Random() % 0x5200);
         }
         else
         {
-            Text += static_cast<TCHAR>(0xD800 + Random() % 0x400);
-            Text += static_cast<TCHAR>(0xDC00 + Random() % 0x400);
+            AppendPair(Random, Text);
+        }
+    }
+}
+
+// First unit and number of units of each script's letters; emoji are drawn as pairs.
+struct FScript
+{
+    uint32 First;
+    uint32 Count;
+};
+
+constexpr FScript Scripts[] = {
+    {0x20, 0x5F},    // ASCII
+    {0x410, 0x40},   // Cyrillic
+    {0x391, 0x39},   // Greek
+    {0x4E00, 0x5200}, // CJK
+    {0, 0},          // emoji
+};
+
+void AppendScriptRuns(std::mt19937& Random, FString& Text, int32 Units)
+{
+    std::uniform_int_distribution<int32> PickScript(0, static_cast<int32>(std::size(Scripts)) - 1);
+    std::uniform_int_distribution<int32> RunLength(16, 512);
+    while (Text.Len() < Units)
+    {
+        const FScript& Script = Scripts[PickScript(Random)];
+        const int32 End = Text.Len() + RunLength(Random);
+        while (Text.Len() < End)
+        {
+            if (Script.Count == 0)
+            {
+                AppendPair(Random, Text);
+            }
+            else
+            {
+                Text += static_cast<TCHAR>(Script.First + Random() % Script.Count);
+            }
         }
     }
 }
@@ -73,5 +117,10 @@ const FString& AsciiCsv(int32 Units)
 const FString& Mixed(int32 Units)
 {
     return Cached(&AppendMixed, Units);
+}
+
+const FString& ScriptRuns(int32 Units)
+{
+    return Cached(&AppendScriptRuns, Units);
 }
 }

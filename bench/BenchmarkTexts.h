@@ -7,6 +7,8 @@ namespace BenchmarkTexts
 {
 // CSV rows of ASCII letters, digits, commas and line breaks.
 const FString& AsciiCsv(int32 Units);
-// About 70% ASCII, 20% two-byte, 8% three-byte characters and 2% surrogate pairs, at random.
+// Picked per character: 70% ASCII, 20% two-byte, 8% CJK and 2% emoji (surrogate pairs).
 const FString& Mixed(int32 Units);
+// Stretches of 16 to 512 units of one script each: ASCII, Cyrillic, Greek, CJK or emoji.
+const FString& ScriptRuns(int32 Units);
 }

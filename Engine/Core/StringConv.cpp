@@ -3,25 +3,70 @@
 #include "StringConvKernels.h"
 
 #include <algorithm>
+#include <cpuid.h>
 
 namespace
 {
-struct FKernelSet
-{
-    StringConvKernels::FCount (*Count)(const TCHAR* Source, int32 SourceLen, bool bStopAtNul);
-    int64 (*Encode)(const TCHAR* Source, int32 SourceLen, UTF8CHAR* Dest);
+using StringConvKernels::FKernelSet;
+
+constexpr FKernelSet KernelSets[] = {
+    {"SSE2", &StringConvKernels::CountSse2, &StringConvKernels::EncodeSse2},
+    {"AVX2", &StringConvKernels::CountAvx2, &StringConvKernels::EncodeAvx2},
+    {"AVX-512", &StringConvKernels::CountAvx512, &StringConvKernels::EncodeAvx512},
 };
 
-constexpr FKernelSet Sse2Kernels{&StringConvKernels::CountSse2, &StringConvKernels::EncodeSse2};
-constexpr FKernelSet Avx2Kernels{&StringConvKernels::CountAvx2, &StringConvKernels::EncodeAvx2};
+uint64 ReadXcr0()
+{
+    uint32 Low = 0;
+    uint32 High = 0;
+    __asm__("xgetbv" : "=a"(Low), "=d"(High) : "c"(0));
+    return (static_cast<uint64>(High) << 32) | Low;
+}
 
-// Chosen once, by what the processor runs; SSE2 is always there on x86-64.
+bool HasBits(uint32 Register, uint32 Bits)
+{
+    return (Register & Bits) == Bits;
+}
+
+// How many of KernelSets run here, from cpuid and from the register state that the system
+// saves (xgetbv): AVX needs XMM and YMM state, AVX-512 also the opmask and ZMM state.
+int32 CountSupportedSets()
+{
+    uint32 Eax = 0;
+    uint32 Ebx = 0;
+    uint32 Ecx = 0;
+    uint32 Edx = 0;
+    if (!__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) || !HasBits(Ecx, bit_OSXSAVE | bit_AVX))
+    {
+        return 1;
+    }
+    const uint64 Xcr0 = ReadXcr0();
+    const uint32 Leaf1Ecx = Ecx;
+    if ((Xcr0 & 0x6) != 0x6 || !__get_cpuid_count(7, 0, &Eax, &Ebx, &Ecx, &Edx) || !HasBits(Ebx, bit_AVX2))
+    {
+        return 1;
+    }
+    const bool bAvx512 = (Xcr0 & 0xE6) == 0xE6 && HasBits(Ebx, bit_AVX512F | bit_AVX512BW | bit_AVX512VL | bit_BMI2)
+        && HasBits(Ecx, bit_AVX512VBMI | bit_AVX512VBMI2) && HasBits(Leaf1Ecx, bit_POPCNT);
+    return bAvx512 ? 3 : 2;
+}
+}
+
+namespace StringConvKernels
+{
+FKernelSets SupportedKernelSets()
+{
+    static const int32 Num = CountSupportedSets();
+    return {KernelSets, Num};
+}
+}
+
+namespace
+{
+// Chosen once; SSE2 is always there on x86-64.
 const FKernelSet& ActiveKernels()
 {
-    static const FKernelSet& Active = []() -> const FKernelSet& {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? Avx2Kernels : Sse2Kernels;
-    }();
+    static const FKernelSet& Active = KernelSets[StringConvKernels::SupportedKernelSets().Num - 1];
     return Active;
 }
 }

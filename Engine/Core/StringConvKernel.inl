@@ -10,39 +10,52 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a step's bytes are sto
 
 namespace
 {
-struct FUnitStep
-{
-    // The step's UTF-8 bytes (RFC 3629), first byte in the lowest eight bits.
-    uint32 Bytes;
-    // 1 to 4.
-    int32 Length;
-    // Code units taken: 2 for a surrogate pair, else 1.
-    int32 Consumed;
-};
+bool IsHighSurrogate(uint32 Unit) { return (Unit & 0xFC00) == 0xD800; }
+bool IsLowSurrogate(uint32 Unit) { return (Unit & 0xFC00) == 0xDC00; }
 
-// Lead-byte markers and continuation flags of a sequence of 1 to 4 bytes (RFC 3629), in
-// the order the bytes are stored.
-constexpr uint32 SequenceMarkers[5] = {0, 0, 0x80C0, 0x8080E0, 0x808080F0};
-
-// One step of the rules, from the unit and the one after it (0 when there is none). Pure
-// arithmetic on masks, with no branch on the character class, so that mixed text does
-// not mispredict.
-inline FUnitStep EncodeStep(uint32 Unit, uint32 Next)
+// The rules one unit at a time, for the first unit and the tails: one branch on the class
+// of the unit at Index, which moves past the step (two units for a pair).
+int32 ScalarLength(const TCHAR* Source, int32 SourceLen, int32& Index)
 {
-    const uint32 PairBit = static_cast<uint32>((Unit & 0xFC00) == 0xD800) & static_cast<uint32>((Next & 0xFC00) == 0xDC00);
-    const uint32 SurrogateBit = static_cast<uint32>((Unit & 0xF800) == 0xD800);
-    const uint32 ReplacedBit = (SurrogateBit & (PairBit ^ 1)) | static_cast<uint32>(Unit >= 0xFFFE);
-    const uint32 PairMask = 0u - PairBit;
-    const uint32 ReplacedMask = 0u - ReplacedBit;
-    uint32 CodePoint = ((0x10000 + ((Unit - 0xD800) << 10) + (Next - 0xDC00)) & PairMask) | (Unit & ~PairMask);
-    CodePoint = (0x3F & ReplacedMask) | (CodePoint & ~ReplacedMask);
-    const uint32 Length = 1 + static_cast<uint32>(CodePoint >= 0x80) + static_cast<uint32>(CodePoint >= 0x800) + static_cast<uint32>(CodePoint >= 0x10000);
-    // Six-bit groups, highest first; the lead group keeps whatever bits lie above it, and
-    // a one-byte sequence takes its seventh bit back.
-    const uint32 Groups = (CodePoint >> 18) | (((CodePoint >> 12) & 0x3F) << 8) | (((CodePoint >> 6) & 0x3F) << 16) | ((CodePoint & 0x3F) << 24);
-    const uint32 OneByteMask = 0u - static_cast<uint32>(Length == 1);
-    const uint32 Bytes = (Groups >> (8 * (4 - Length))) | SequenceMarkers[Length] | (CodePoint & 0x40 & OneByteMask);
-    return {Bytes, static_cast<int32>(Length), static_cast<int32>(1 + PairBit)};
+    const uint32 Unit = Source[Index++];
+    if (Unit < 0x80)
+    {
+        return 1;
+    }
+    if (Unit < 0x800)
+    {
+        return 2;
+    }
+    if (IsHighSurrogate(Unit) && Index < SourceLen && IsLowSurrogate(Source[Index]))
+    {
+        ++Index;
+        return 4;
+    }
+    return (Unit & 0xF800) == 0xD800 || Unit >= 0xFFFE ? 1 : 3;
+}
+
+UTF8CHAR* ScalarEncode(const TCHAR* Source, int32 SourceLen, int32& Index, UTF8CHAR* Out)
+{
+    uint32 CodePoint = Source[Index];
+    const int32 Length = ScalarLength(Source, SourceLen, Index);
+    if (Length == 1)
+    {
+        *Out = static_cast<UTF8CHAR>(CodePoint < 0x80 ? CodePoint : '?');
+        return Out + 1;
+    }
+    if (Length == 4)
+    {
+        CodePoint = 0x10000 + ((CodePoint - 0xD800) << 10) + (Source[Index - 1] - 0xDC00u);
+    }
+    // RFC 3629: continuation bytes from the last one back, then the lead byte.
+    static constexpr UTF8CHAR Leads[5] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (int32 Byte = Length - 1; Byte > 0; --Byte)
+    {
+        Out[Byte] = static_cast<UTF8CHAR>(0x80 | (CodePoint & 0x3F));
+        CodePoint >>= 6;
+    }
+    Out[0] = static_cast<UTF8CHAR>(Leads[Length] | CodePoint);
+    return Out + Length;
 }
 
 template <typename Ops>
@@ -50,52 +63,62 @@ struct TUtf8Kernel
 {
     using FVec = typename Ops::FVec;
     static constexpr int32 Lanes = Ops::Lanes;
-    // Each vector adds at least -2 to a 16-bit lane, so lanes are summed up before -32768.
+    // Each vector adds at least -2 to a 16-bit lane, so lanes are summed up before -32768;
+    // the single vectors after the last flush are at most two.
     static constexpr int32 FlushInterval = 8192;
 
     static StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStopAtNul)
     {
+        constexpr int32 Block = 2 * Lanes;
         const FVec Zero = Ops::Zero();
         FVec LaneSums = Zero;
         int32 Pending = 0;
         int64 Total = 0;
+        int32 LaneUnits = 0;
         int32 Index = 0;
-        // Each lane counts its unit's bytes minus 3: ASCII -2, U+0080..U+07FF -1, other
-        // units 0, and -2 for a surrogate or U+FFFE/U+FFFF unless it is a high surrogate
-        // that pairs with the next unit: that one stands for 3 of the pair's 4 bytes and
-        // its low surrogate for 1.
-        while (Index + Lanes < SourceLen)
+        // Two vectors at a time with one test for "all ASCII, no NUL"; a NUL ends this loop
+        // and is found one vector at a time below.
+        while (Index + Block < SourceLen)
         {
-            const FVec Units = Ops::Load(Source + Index);
-            if (bStopAtNul && Ops::AnyEqual(Units, Zero))
+            const FVec First = Ops::Load(Source + Index);
+            const FVec Second = Ops::Load(Source + Index + Lanes);
+            if (bStopAtNul && Ops::AnyZero(First, Second))
             {
                 break;
             }
-            const FVec Next = Ops::Load(Source + Index + 1);
-            const FVec Top5 = Ops::And(Units, Ops::Splat(0xF800));
-            const FVec Ascii = Ops::Equal(Ops::And(Units, Ops::Splat(0xFF80)), Zero);
-            const FVec Below800 = Ops::Equal(Top5, Zero);
-            const FVec Surrogate = Ops::Equal(Top5, Ops::Splat(0xD800));
-            const FVec NonCharacter = Ops::Equal(Ops::Or(Units, Ops::Splat(1)), Ops::Splat(0xFFFF));
-            const FVec High = Ops::Equal(Ops::And(Units, Ops::Splat(0xFC00)), Ops::Splat(0xD800));
-            const FVec NextLow = Ops::Equal(Ops::And(Next, Ops::Splat(0xFC00)), Ops::Splat(0xDC00));
-            const FVec Single = Ops::AndNot(Ops::And(High, NextLow), Ops::Or(Surrogate, NonCharacter));
-            LaneSums = Ops::Add(LaneSums, Ops::Add(Ops::Add(Ascii, Below800), Ops::Add(Single, Single)));
-            Index += Lanes;
-            if (++Pending == FlushInterval)
+            if (!Ops::IsAscii(Ops::Or(First, Second)))
             {
-                Total += Ops::Sum(LaneSums);
-                LaneSums = Zero;
-                Pending = 0;
+                LaneSums = Ops::Add(LaneSums, Ops::Add(LaneBytes(First, Ops::Load(Source + Index + 1)), LaneBytes(Second, Ops::Load(Source + Index + Lanes + 1))));
+                LaneUnits += Block;
+                if ((Pending += 2) >= FlushInterval)
+                {
+                    Total += Ops::Sum(LaneSums);
+                    LaneSums = Zero;
+                    Pending = 0;
+                }
             }
+            else
+            {
+                Total += Block;
+            }
+            Index += Block;
         }
-        Total += Ops::Sum(LaneSums) + 3 * static_cast<int64>(Index);
+        while (Index + Lanes < SourceLen)
+        {
+            const FVec Units = Ops::Load(Source + Index);
+            if (bStopAtNul && Ops::AnyZero(Units, Units))
+            {
+                break;
+            }
+            LaneSums = Ops::Add(LaneSums, LaneBytes(Units, Ops::Load(Source + Index + 1)));
+            LaneUnits += Lanes;
+            Index += Lanes;
+        }
+        Total += Ops::Sum(LaneSums) + 3 * static_cast<int64>(LaneUnits);
         // A low surrogate here whose high one ended the vectors counts 1, as in the lanes.
         while (Index < SourceLen && !(bStopAtNul && Source[Index] == 0))
         {
-            const FUnitStep Step = EncodeStep(Source[Index], Index + 1 < SourceLen ? Source[Index + 1] : 0);
-            Total += Step.Length;
-            Index += Step.Consumed;
+            Total += ScalarLength(Source, SourceLen, Index);
         }
         return {Index, Total};
     }
@@ -108,11 +131,12 @@ struct TUtf8Kernel
         // The first unit on its own, so that every vector below has a unit before it.
         if (SourceLen > 0)
         {
-            Out = StoreStep(Source, SourceLen, Index, Out);
+            Out = ScalarEncode(Source, SourceLen, Index, Out);
         }
-        // A mixed block stores four bytes per unit whatever its length; the five or more
-        // units still to come give at least four bytes that overwrite the excess.
-        while (Index + Block + 5 <= SourceLen)
+        // A mixed block stores four bytes per unit whatever its length, a block of one- and
+        // two-byte units sixteen bytes per eight units; the eight or more units still to come
+        // give at least eight bytes that overwrite the excess.
+        while (Index + Block + 8 <= SourceLen)
         {
             const FVec First = Ops::Load(Source + Index);
             const FVec Second = Ops::Load(Source + Index + Lanes);
@@ -121,7 +145,7 @@ struct TUtf8Kernel
                 Ops::StoreNarrowed(Out, First, Second);
                 Out += Block;
             }
-            else
+            else if (!StoresOneOrTwoBytes(First, Second, Out))
             {
                 Out = EncodeMixed(Source + Index, First, Out);
                 Out = EncodeMixed(Source + Index + Lanes, Second, Out);
@@ -129,28 +153,49 @@ struct TUtf8Kernel
             Index += Block;
         }
         // A pair that the last vector split was written whole by the high surrogate's lane.
-        if (Index > 0 && Index < SourceLen && (Source[Index - 1] & 0xFC00) == 0xD800 && (Source[Index] & 0xFC00) == 0xDC00)
+        if (Index > 0 && Index < SourceLen && IsHighSurrogate(Source[Index - 1]) && IsLowSurrogate(Source[Index]))
         {
             ++Index;
         }
         while (Index < SourceLen)
         {
-            Out = StoreStep(Source, SourceLen, Index, Out);
+            Out = ScalarEncode(Source, SourceLen, Index, Out);
         }
         return Out - Dest;
     }
 
 private:
-    // Writes the step at Index, exactly its bytes, and moves past it.
-    static UTF8CHAR* StoreStep(const TCHAR* Source, int32 SourceLen, int32& Index, UTF8CHAR* Out)
+    // A block of units below U+0800 only, where the instruction set has a byte shuffle.
+    static bool StoresOneOrTwoBytes(FVec First, FVec Second, UTF8CHAR*& Out)
     {
-        const FUnitStep Step = EncodeStep(Source[Index], Index + 1 < SourceLen ? Source[Index + 1] : 0);
-        for (int32 Byte = 0; Byte < Step.Length; ++Byte)
+        if constexpr (Ops::bShufflesBytes)
         {
-            Out[Byte] = static_cast<UTF8CHAR>(Step.Bytes >> (8 * Byte));
+            if (Ops::IsBelow800(Ops::Or(First, Second)))
+            {
+                Out = Ops::StoreOneOrTwoBytes(Out, First);
+                Out = Ops::StoreOneOrTwoBytes(Out, Second);
+                return true;
+            }
         }
-        Index += Step.Consumed;
-        return Out + Step.Length;
+        return false;
+    }
+
+    // Bytes of each unit minus 3, from the unit and the one after it: ASCII -2,
+    // U+0080..U+07FF -1, other units 0, and -2 for a surrogate or U+FFFE/U+FFFF unless it is
+    // a high surrogate that pairs with the next unit: that one stands for 3 of the pair's 4
+    // bytes and its low surrogate for 1.
+    static FVec LaneBytes(FVec Units, FVec Next)
+    {
+        const FVec Zero = Ops::Zero();
+        const FVec Top5 = Ops::And(Units, Ops::Splat(0xF800));
+        const FVec Ascii = Ops::Equal(Ops::And(Units, Ops::Splat(0xFF80)), Zero);
+        const FVec Below800 = Ops::Equal(Top5, Zero);
+        const FVec Surrogate = Ops::Equal(Top5, Ops::Splat(0xD800));
+        const FVec NonCharacter = Ops::Equal(Ops::Or(Units, Ops::Splat(1)), Ops::Splat(0xFFFF));
+        const FVec High = Ops::Equal(Ops::And(Units, Ops::Splat(0xFC00)), Ops::Splat(0xD800));
+        const FVec NextLow = Ops::Equal(Ops::And(Next, Ops::Splat(0xFC00)), Ops::Splat(0xDC00));
+        const FVec Single = Ops::AndNot(Ops::And(High, NextLow), Ops::Or(Surrogate, NonCharacter));
+        return Ops::Add(Ops::Add(Ascii, Below800), Ops::Add(Single, Single));
     }
 
     static FVec Select(FVec Mask, FVec IfSet, FVec IfClear)

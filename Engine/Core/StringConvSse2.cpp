@@ -11,6 +11,8 @@ struct FSse2Ops
 {
     using FVec = __m128i;
     static constexpr int32 Lanes = 8;
+    // No byte shuffle before SSSE3.
+    static constexpr bool bShufflesBytes = false;
 
     static FVec Zero() { return _mm_setzero_si128(); }
     static FVec Splat(int32 Value) { return _mm_set1_epi16(static_cast<short>(Value)); }
@@ -21,7 +23,8 @@ struct FSse2Ops
     static FVec AndNot(FVec A, FVec B) { return _mm_andnot_si128(A, B); }
     static FVec Add(FVec A, FVec B) { return _mm_add_epi16(A, B); }
     static FVec Equal(FVec A, FVec B) { return _mm_cmpeq_epi16(A, B); }
-    static bool AnyEqual(FVec A, FVec B) { return _mm_movemask_epi8(_mm_cmpeq_epi16(A, B)) != 0; }
+    // Whether A or B has a zero unit.
+    static bool AnyZero(FVec A, FVec B) { return _mm_movemask_epi8(_mm_or_si128(Equal(A, Zero()), Equal(B, Zero()))) != 0; }
     static bool IsAscii(FVec Units) { return _mm_movemask_epi8(Equal(And(Units, Splat(0xFF80)), Zero())) == 0xFFFF; }
     static void StoreNarrowed(UTF8CHAR* Out, FVec First, FVec Second)
     {

@@ -10,8 +10,16 @@
 namespace
 {
 constexpr TCHAR ThreeByteUnit = 0x0800;
-constexpr int64 UnitsAtLimit = StringConv::MaxUtf8Length / 3;
-static_assert(UnitsAtLimit * 3 == StringConv::MaxUtf8Length);
+// One less than the largest signed 32-bit count: the buffer holds one byte more. Written
+// out rather than taken from the converter, so that a change of its limit shows here.
+constexpr int64 LargestConvertedLength = 2'147'483'646;
+constexpr int64 UnitsAtLimit = LargestConvertedLength / 3;
+static_assert(UnitsAtLimit * 3 == LargestConvertedLength);
+
+TEST(StringConv, LimitIsOneBelowTheLargestSigned32BitCount)
+{
+    EXPECT_EQ(StringConv::MaxUtf8Length, LargestConvertedLength);
+}
 
 struct FLimitCase
 {
@@ -23,8 +31,8 @@ struct FLimitCase
 
 // At the limit, one byte over it, and so far over it that a 32-bit count would wrap to 2.
 const FLimitCase LimitCases[] = {
-    {"AtLimit", UnitsAtLimit, ThreeByteUnit, StringConv::MaxUtf8Length},
-    {"OneByteOver", UnitsAtLimit + 1, u'A', StringConv::MaxUtf8Length + 1},
+    {"AtLimit", UnitsAtLimit, ThreeByteUnit, LargestConvertedLength},
+    {"OneByteOver", UnitsAtLimit + 1, u'A', LargestConvertedLength + 1},
     {"PastFourGiB", (int64(1) << 32) / 3 + 1, ThreeByteUnit, (int64(1) << 32) + 2},
 };
 
@@ -39,7 +47,7 @@ TEST_P(FConverterLimits, CountsInSixtyFourBitsAndRefusesWhatIsTooLong)
     ASSERT_NE(Text.Get(), nullptr);
     const int32 Units = static_cast<int32>(Case.Units);
 
-    if (Case.ExpectedBytes <= StringConv::MaxUtf8Length)
+    if (Case.ExpectedBytes <= LargestConvertedLength)
     {
         const StringConv::FUtf8Count Count = StringConv::CountUtf8ToNul(Text.Get(), Units);
         EXPECT_EQ(Count.SourceLen, Units);
@@ -67,7 +75,7 @@ TEST(FString, ConvertsNothingOfATextWhoseUtf8IsTooLong)
     {
         const FTCHARToUTF8 Converted(Text);
         EXPECT_FALSE(Converted.IsValid());
-        EXPECT_EQ(Converted.Length(), StringConv::MaxUtf8Length + 3);
+        EXPECT_EQ(Converted.Length(), LargestConvertedLength + 3);
     }
     EXPECT_EQ(Text.ToUtf8(), std::string());
     EXPECT_EQ(FMemory::GetAllocationCount(), AllocationsBefore);

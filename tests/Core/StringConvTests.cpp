@@ -33,9 +33,16 @@ void ExpectConvertsLikeReference(const std::u16string& Units)
         EXPECT_EQ(ToNul.SourceLen, static_cast<int32>(UnitsBeforeNul));
         EXPECT_EQ(ToNul.Utf8Len, static_cast<int64>(Expected.size()));
 
-        const int64 EveryUnit = static_cast<int64>(ReferenceUtf8(Units, false).size());
-        EXPECT_EQ(Kernels.Count(Source.data(), Len, false).Utf8Len, EveryUnit);
-        EXPECT_EQ(StringConv::Utf8Length(Source.data(), Len), EveryUnit);
+        // Every unit, a NUL being one zero byte.
+        const FBytes EveryUnit = ReferenceUtf8(Units, false);
+        EXPECT_EQ(Kernels.Count(Source.data(), Len, false).Utf8Len, static_cast<int64>(EveryUnit.size()));
+        EXPECT_EQ(StringConv::Utf8Length(Source.data(), Len), static_cast<int64>(EveryUnit.size()));
+        if (EveryUnit.size() != Expected.size())
+        {
+            FBytes EncodedEveryUnit(EveryUnit.size());
+            EXPECT_EQ(Kernels.Encode(Source.data(), Len, EncodedEveryUnit.data()), static_cast<int64>(EveryUnit.size()));
+            EXPECT_EQ(EncodedEveryUnit, EveryUnit);
+        }
 
         FBytes Encoded(Expected.size());
         EXPECT_EQ(Kernels.Encode(Source.data(), ToNul.SourceLen, Encoded.data()), static_cast<int64>(Expected.size()));
@@ -149,6 +156,93 @@ std::u16string RandomUnits(std::mt19937& Random, std::size_t Count, bool bWithNu
     }
     Units.resize(Count);
     return Units;
+}
+
+// The sets found from cpuid and the saved register state are those that the compiler's own
+// run-time check reports, so that the tests above run every set this machine has.
+TEST(StringConv, UsesEveryKernelSetTheProcessorRuns)
+{
+    __builtin_cpu_init();
+    const bool bAvx2 = __builtin_cpu_supports("avx2");
+    const bool bAvx512 = bAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+        && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2")
+        && __builtin_cpu_supports("popcnt");
+    const StringConvKernels::FKernelSets Supported = StringConvKernels::SupportedKernelSets();
+    ASSERT_EQ(Supported.Num, bAvx512 ? 3 : bAvx2 ? 2 : 1);
+    const char* const Names[] = {"SSE2", "AVX2", "AVX-512"};
+    for (int32 Index = 0; Index < Supported.Num; ++Index)
+    {
+        EXPECT_STREQ(Supported.Sets[Index].Name, Names[Index]);
+    }
+}
+
+// Runs of one kind of character take the kernels' block paths (ASCII, one or two bytes,
+// three bytes, whole pairs, any mix); a long enough run has blocks of each and a tail of
+// every length.
+const std::u16string Fills[] = {
+    u"x",
+    u"\u00E9",
+    u"\u4E2D",
+    u"\uE000",
+    u"\U0001F600",
+    u"a\u00E9\u4E2D\U0001F600",
+};
+
+TEST(StringConv, HoldsForRunsOfEveryLength)
+{
+    for (const std::u16string& Fill : Fills)
+    {
+        std::u16string Units;
+        for (std::size_t Length = 0; Length <= 200; ++Length)
+        {
+            SCOPED_TRACE(testing::Message() << "Fill U+" << std::hex << static_cast<int>(Fill[0]) << std::dec << ", length " << Length);
+            ExpectConvertsLikeReference(Units);
+            Units += Fill[Length % Fill.size()];
+        }
+    }
+}
+
+// What the rules treat apart, at every position of an otherwise plain run: block and vector
+// boundaries, a pair split by them, a NUL in every lane, a pair moving the run out of step.
+const std::u16string Specials[] = {
+    {0xD800},
+    {0xDBFF, u'a'},
+    {0xDC00},
+    {0xDFFF, 0xDFFF},
+    {0xD800, 0xD800, 0xDC00},
+    {0xFFFE},
+    {0xFFFF},
+    {0xD83D, 0xDE00},
+    {0},
+    {u'q', 0},
+};
+
+TEST(StringConv, HoldsForWhatIsReplacedOrCutAtEveryPosition)
+{
+    constexpr std::size_t Length = 140;
+    for (const std::u16string& Fill : Fills)
+    {
+        std::u16string Run;
+        while (Run.size() < Length)
+        {
+            Run += Fill;
+        }
+        for (const std::u16string& Special : Specials)
+        {
+            for (std::size_t Position = 0; Position <= Length; ++Position)
+            {
+                SCOPED_TRACE(testing::Message() << "Fill U+" << std::hex << static_cast<int>(Fill[0]) << ", special U+" << static_cast<int>(Special[0])
+                                                << std::dec << ", position " << Position);
+                std::u16string Units = Run.substr(0, Length);
+                Units.insert(Position, Special);
+                ExpectConvertsLikeReference(Units);
+                if (HasFailure())
+                {
+                    return;
+                }
+            }
+        }
+    }
 }
 
 TEST(StringConv, MatchesTheReferenceOnRandomText)

@@ -42,11 +42,6 @@ std::vector<uint8_t> ReferenceUtf8(const std::u16string& Units, bool bStopAtNul)
 
 std::vector<FConverterKernelSet> SupportedConverterKernelSets()
 {
-    std::vector<FConverterKernelSet> Sets = {{"SSE2", &StringConvKernels::CountSse2, &StringConvKernels::EncodeSse2}};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-    {
-        Sets.push_back({"AVX2", &StringConvKernels::CountAvx2, &StringConvKernels::EncodeAvx2});
-    }
-    return Sets;
+    const StringConvKernels::FKernelSets Supported = StringConvKernels::SupportedKernelSets();
+    return std::vector<FConverterKernelSet>(Supported.Sets, Supported.Sets + Supported.Num);
 }

@@ -13,12 +13,7 @@
 std::vector<uint8_t> ReferenceUtf8(const std::u16string& Units, bool bStopAtNul = true);
 
 // One of the converter's kernel sets, to be called directly.
-struct FConverterKernelSet
-{
-    const char* Name;
-    StringConvKernels::FCount (*Count)(const TCHAR*, int32, bool);
-    int64 (*Encode)(const TCHAR*, int32, UTF8CHAR*);
-};
+using FConverterKernelSet = StringConvKernels::FKernelSet;
 
 // The kernel sets that this processor runs, baseline first.
 std::vector<FConverterKernelSet> SupportedConverterKernelSets();
