@@ -1,5 +1,6 @@
 #include "CurlHttpRequest.h"
 
+#include "CurlEasyHandle.h"
 #include "CurlHttpResponse.h"
 #include "HttpLog.h"
 #include "HttpManager.h"
@@ -98,7 +99,7 @@ FCurlHttpRequest::FCurlHttpRequest(const TWeakPtr<FHttpManager, ESPMode::ThreadS
 
 FCurlHttpRequest::~FCurlHttpRequest()
 {
-    ReleaseEasyHandle();
+    curl_slist_free_all(HeaderList);
 }
 
 FString FCurlHttpRequest::GetHeader(const FString& HeaderName) const
@@ -203,18 +204,17 @@ bool FCurlHttpRequest::ProcessRequest()
     bCancelRequested.store(false, std::memory_order_release);
     CurlResult = CURLE_OK;
     FailureReason = FString();
-    ErrorBuffer[0] = '\0';
+    Response.Reset();
+    BytesMoved = -1;
+    bConnected = false;
+    bInactive = false;
+    Settings = StartingManager->GetSettings();
     Status.store(EHttpRequestStatus::Processing, std::memory_order_release);
 
     const FString Problem = FindSetupProblem();
     if (!Problem.IsEmpty())
     {
         FailBeforeStart(*StartingManager, Problem);
-        return false;
-    }
-    if (!SetupEasyHandle(StartingManager->GetSettings()))
-    {
-        FailBeforeStart(*StartingManager, TEXT("libcurl could not set up the transfer"));
         return false;
     }
     StartingManager->StartRequest(AsShared());
@@ -247,93 +247,103 @@ FString FCurlHttpRequest::FindSetupProblem()
 void FCurlHttpRequest::FailBeforeStart(FHttpManager& StartingManager, const FString& Reason)
 {
     FailureReason = Reason;
-    ReleaseEasyHandle();
+    ParsedURL.Reset();
     StartingManager.FinishLater(AsShared());
 }
 
-bool FCurlHttpRequest::SetupEasyHandle(const FHttpSettings& Settings)
+bool FCurlHttpRequest::StartTransfer(std::unique_ptr<FCurlEasyHandle> InHandle)
 {
-    ReleaseEasyHandle();
-    EasyHandle = curl_easy_init();
-    if (!EasyHandle)
-    {
-        return false;
-    }
+    EasyHandle = std::move(InHandle);
     Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(URL, Settings.MaxResponseBodySize);
     bSecure = ParsedURL.IsSecure();
-    bool bOk = SetOption(EasyHandle, CURLOPT_CURLU, ParsedURL.GetHandle())
-        && SetOption(EasyHandle, CURLOPT_PRIVATE, static_cast<void*>(this))
-        && SetOption(EasyHandle, CURLOPT_ERRORBUFFER, ErrorBuffer)
-        && SetOption(EasyHandle, CURLOPT_HEADERFUNCTION, &FCurlHttpRequest::ReceiveHeader)
-        && SetOption(EasyHandle, CURLOPT_HEADERDATA, static_cast<void*>(this))
-        && SetOption(EasyHandle, CURLOPT_WRITEFUNCTION, &FCurlHttpRequest::ReceiveContent)
-        && SetOption(EasyHandle, CURLOPT_WRITEDATA, static_cast<void*>(this));
+    if (ApplyFixedOptions() && ApplySettings() && ApplyVerbAndContent() && ApplyHeaders())
+    {
+        return true;
+    }
+    FailureReason = TEXT("libcurl could not set up the transfer");
+    return false;
+}
+
+CURL* FCurlHttpRequest::GetEasyHandle() const
+{
+    return EasyHandle ? EasyHandle->Get() : nullptr;
+}
+
+bool FCurlHttpRequest::ApplyFixedOptions()
+{
+    CURL* const Handle = EasyHandle->Get();
+    bool bOk = SetOption(Handle, CURLOPT_CURLU, ParsedURL.GetHandle())
+        && SetOption(Handle, CURLOPT_PRIVATE, static_cast<void*>(this))
+        && SetOption(Handle, CURLOPT_HEADERFUNCTION, &FCurlHttpRequest::ReceiveHeader)
+        && SetOption(Handle, CURLOPT_HEADERDATA, static_cast<void*>(this))
+        && SetOption(Handle, CURLOPT_WRITEFUNCTION, &FCurlHttpRequest::ReceiveContent)
+        && SetOption(Handle, CURLOPT_WRITEDATA, static_cast<void*>(this));
     for (const FLongOption& Option : FixedLongOptions)
     {
-        bOk = bOk && SetOption(EasyHandle, Option.Option, Option.Value);
+        bOk = bOk && SetOption(Handle, Option.Option, Option.Value);
     }
     for (const FTextOption& Option : FixedTextOptions)
     {
-        bOk = bOk && SetOption(EasyHandle, Option.Option, Option.Value);
+        bOk = bOk && SetOption(Handle, Option.Option, Option.Value);
     }
-    return bOk && ApplySettings(Settings) && ApplyVerbAndContent() && ApplyHeaders();
+    return bOk;
 }
 
-bool FCurlHttpRequest::ApplySettings(const FHttpSettings& Settings)
+bool FCurlHttpRequest::ApplySettings()
 {
+    CURL* const Handle = EasyHandle->Get();
     bool bOk = true;
     if (Settings.ConnectTimeoutSeconds > 0.0)
     {
-        bOk = bOk && SetOption(EasyHandle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Settings.ConnectTimeoutSeconds * 1000.0));
+        bOk = bOk && SetOption(Handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Settings.ConnectTimeoutSeconds * 1000.0));
     }
     // libcurl's low-speed limit averages over several seconds; the progress callback sees
     // every byte count change and ends a transfer that stays still for the time-out.
     ActivityTimeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.0, Settings.ActivityTimeoutSeconds)));
-    BytesMoved = -1;
-    bConnected = false;
-    bInactive = false;
-    bOk = bOk && SetOption(EasyHandle, CURLOPT_NOPROGRESS, 0L)
-        && SetOption(EasyHandle, CURLOPT_XFERINFOFUNCTION, &FCurlHttpRequest::CheckProgress)
-        && SetOption(EasyHandle, CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    bOk = bOk && SetOption(Handle, CURLOPT_NOPROGRESS, 0L)
+        && SetOption(Handle, CURLOPT_XFERINFOFUNCTION, &FCurlHttpRequest::CheckProgress)
+        && SetOption(Handle, CURLOPT_XFERINFODATA, static_cast<void*>(this));
     if (Settings.TotalTimeoutSeconds > 0.0)
     {
-        bOk = bOk && SetOption(EasyHandle, CURLOPT_TIMEOUT_MS, static_cast<long>(Settings.TotalTimeoutSeconds * 1000.0));
+        bOk = bOk && SetOption(Handle, CURLOPT_TIMEOUT_MS, static_cast<long>(Settings.TotalTimeoutSeconds * 1000.0));
     }
-    bOk = bOk && SetOption(EasyHandle, CURLOPT_FOLLOWLOCATION, Settings.MaxRedirects > 0 ? 1L : 0L)
-        && SetOption(EasyHandle, CURLOPT_MAXREDIRS, static_cast<long>(Settings.MaxRedirects));
+    bOk = bOk && SetOption(Handle, CURLOPT_FOLLOWLOCATION, Settings.MaxRedirects > 0 ? 1L : 0L)
+        && SetOption(Handle, CURLOPT_MAXREDIRS, static_cast<long>(Settings.MaxRedirects));
     if (Content.Num() > SmallBodySize)
     {
         const long BufferSize = std::clamp(static_cast<long>(Content.Num()), MinUploadBufferSize, std::max(MinUploadBufferSize, static_cast<long>(Settings.UploadBufferSize)));
-        bOk = bOk && SetOption(EasyHandle, CURLOPT_UPLOAD_BUFFERSIZE, BufferSize);
+        bOk = bOk && SetOption(Handle, CURLOPT_UPLOAD_BUFFERSIZE, BufferSize);
     }
     return bOk;
 }
 
 bool FCurlHttpRequest::ApplyVerbAndContent()
 {
+    CURL* const Handle = EasyHandle->Get();
     const std::string VerbUtf8 = Verb.ToUtf8();
     if (VerbUtf8 == "POST" || !Content.IsEmpty())
     {
         // Sent straight from the request's own bytes; libcurl does not copy them.
         static const char NoContent[] = "";
         const void* Body = Content.IsEmpty() ? static_cast<const void*>(NoContent) : static_cast<const void*>(Content.GetData());
-        return SetOption(EasyHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Content.Num()))
-            && SetOption(EasyHandle, CURLOPT_POSTFIELDS, Body)
-            && (VerbUtf8 == "POST" || SetOption(EasyHandle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str()));
+        return SetOption(Handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Content.Num()))
+            && SetOption(Handle, CURLOPT_POSTFIELDS, Body)
+            && (VerbUtf8 == "POST" || SetOption(Handle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str()));
     }
     if (VerbUtf8 == "GET")
     {
-        return SetOption(EasyHandle, CURLOPT_HTTPGET, 1L);
+        return SetOption(Handle, CURLOPT_HTTPGET, 1L);
     }
     if (VerbUtf8 == "HEAD")
     {
-        return SetOption(EasyHandle, CURLOPT_NOBODY, 1L);
+        return SetOption(Handle, CURLOPT_NOBODY, 1L);
     }
-    return SetOption(EasyHandle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str());
+    return SetOption(Handle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str());
 }
 
 bool FCurlHttpRequest::ApplyHeaders()
 {
+    CURL* const Handle = EasyHandle->Get();
     bool bOk = true;
     for (const FHttpHeader& Header : Headers)
     {
@@ -347,53 +357,61 @@ bool FCurlHttpRequest::ApplyHeaders()
             bOk = bOk && AppendHeaderLine(HeaderList, FString(Name) + TEXT(":"));
         }
     }
-    return bOk && SetOption(EasyHandle, CURLOPT_HTTPHEADER, HeaderList);
+    return bOk && SetOption(Handle, CURLOPT_HTTPHEADER, HeaderList);
 }
 
-void FCurlHttpRequest::ReleaseEasyHandle()
+std::unique_ptr<FCurlEasyHandle> FCurlHttpRequest::EndTransfer(CURLcode Result)
 {
-    if (EasyHandle)
+    CurlResult = Result;
+    if (!FailureReason.IsEmpty())
     {
-        curl_easy_cleanup(EasyHandle);
-        EasyHandle = nullptr;
+    }
+    else if (Result == CURLE_OK && EasyHandle)
+    {
+        long ResponseCode = 0;
+        curl_easy_getinfo(EasyHandle->Get(), CURLINFO_RESPONSE_CODE, &ResponseCode);
+        Response->SetResponseCode(static_cast<int32>(ResponseCode));
+    }
+    else
+    {
+        const char* const ErrorText = EasyHandle && EasyHandle->GetErrorText()[0] ? EasyHandle->GetErrorText() : curl_easy_strerror(Result);
+        FailureReason = Result == CURLE_ABORTED_BY_CALLBACK && IsCancelRequested() ? FString(TEXT("cancelled"))
+            : bInactive ? FString(TEXT("no data moved within the activity time-out"))
+            : QuoteForLog(FString::FromUtf8(ErrorText));
+        // No completion gets the response of a failed transfer; only a cut body is still told of.
+        if (Response && Response->GetDiscardedContentSize() == 0)
+        {
+            Response.Reset();
+        }
     }
     curl_slist_free_all(HeaderList);
     HeaderList = nullptr;
+    ParsedURL.Reset();
+    return std::move(EasyHandle);
 }
 
 void FCurlHttpRequest::FinishRequest()
 {
-    const bool bCancelled = CurlResult == CURLE_ABORTED_BY_CALLBACK && IsCancelRequested();
-    const bool bSucceeded = FailureReason.IsEmpty() && CurlResult == CURLE_OK && EasyHandle;
-    if (EasyHandle && Response->GetDiscardedContentSize() > 0)
+    const bool bSucceeded = FailureReason.IsEmpty() && Response;
+    if (Response && Response->GetDiscardedContentSize() > 0)
     {
         UE_LOG(LogHttp, Warning, TEXT("Request to %s: the response body was cut at %s bytes (MaxResponseBodySize); %s bytes past it were discarded"),
             FHttpUrl::FormatForLog(URL), FString::FromInt(Response->GetContent().Num()), FString::FromInt64(static_cast<int64>(Response->GetDiscardedContentSize())));
     }
     if (bSucceeded)
     {
-        long ResponseCode = 0;
-        curl_easy_getinfo(EasyHandle, CURLINFO_RESPONSE_CODE, &ResponseCode);
-        Response->SetResponseCode(static_cast<int32>(ResponseCode));
+        const int32 ResponseCode = Response->GetResponseCode();
         // The completion flag tells only that a response came; a refusal would otherwise go unseen.
         if (ResponseCode < 200 || ResponseCode > 299)
         {
-            UE_LOG(LogHttp, Warning, TEXT("Request to %s was answered with status %s"), FHttpUrl::FormatForLog(URL), FString::FromInt(static_cast<int32>(ResponseCode)));
+            UE_LOG(LogHttp, Warning, TEXT("Request to %s was answered with status %s"), FHttpUrl::FormatForLog(URL), FString::FromInt(ResponseCode));
         }
     }
     else
     {
-        FString Reason = FailureReason;
-        if (Reason.IsEmpty())
-        {
-            Reason = bCancelled ? FString(TEXT("cancelled"))
-                : bInactive ? FString(TEXT("no data moved within the activity time-out"))
-                : QuoteForLog(FString::FromUtf8(ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(CurlResult)));
-        }
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FHttpUrl::FormatForLog(URL), Reason);
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FHttpUrl::FormatForLog(URL), FailureReason);
         Response.Reset();
     }
-    ReleaseEasyHandle();
     Status.store(bSucceeded ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed, std::memory_order_release);
     CompleteDelegate.ExecuteIfBound(AsShared(), GetResponse(), bSucceeded);
 }
@@ -416,7 +434,7 @@ bool FCurlHttpRequest::IsConnected() const
     for (const CURLINFO Info : {bSecure ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, CURLINFO_PRETRANSFER_TIME_T})
     {
         curl_off_t Microseconds = 0;
-        if (curl_easy_getinfo(EasyHandle, Info, &Microseconds) == CURLE_OK && Microseconds > 0)
+        if (curl_easy_getinfo(EasyHandle->Get(), Info, &Microseconds) == CURLE_OK && Microseconds > 0)
         {
             return true;
         }

@@ -1,5 +1,6 @@
 #include "CurlHttpThread.h"
 
+#include "CurlEasyHandle.h"
 #include "CurlHttpRequest.h"
 #include "HttpSettings.h"
 
@@ -109,6 +110,7 @@ void FCurlHttpThread::Run()
     {
         Finish(Running.back(), CURLE_ABORTED_BY_CALLBACK);
     }
+    SpareHandles.clear();
     PublishFinished();
 }
 
@@ -181,11 +183,28 @@ void FCurlHttpThread::AddIncoming()
     {
         Running.push_back(Request);
         // A cancellation may have been scanned for before the request got here.
-        if (Request->IsCancelRequested() || curl_multi_add_handle(Multi, Request->GetEasyHandle()) != CURLM_OK)
+        if (Request->IsCancelRequested())
         {
             Finish(Request, CURLE_ABORTED_BY_CALLBACK);
+            continue;
+        }
+        std::unique_ptr<FCurlEasyHandle> Handle = TakeSpareHandle();
+        if (!Handle || !Request->StartTransfer(std::move(Handle)) || curl_multi_add_handle(Multi, Request->GetEasyHandle()) != CURLM_OK)
+        {
+            Finish(Request, CURLE_FAILED_INIT);
         }
     }
+}
+
+std::unique_ptr<FCurlEasyHandle> FCurlHttpThread::TakeSpareHandle()
+{
+    if (SpareHandles.empty())
+    {
+        return FCurlEasyHandle::Create();
+    }
+    std::unique_ptr<FCurlEasyHandle> Handle = std::move(SpareHandles.back());
+    SpareHandles.pop_back();
+    return Handle;
 }
 
 void FCurlHttpThread::RemoveCancelled()
@@ -224,8 +243,15 @@ void FCurlHttpThread::CollectDone()
 void FCurlHttpThread::Finish(FCurlHttpRequest* Request, CURLcode Result)
 {
     // Removing a handle that was never added is harmless.
-    curl_multi_remove_handle(Multi, Request->GetEasyHandle());
-    Request->SetCurlResult(Result);
+    if (CURL* const Easy = Request->GetEasyHandle())
+    {
+        curl_multi_remove_handle(Multi, Easy);
+    }
+    if (std::unique_ptr<FCurlEasyHandle> Handle = Request->EndTransfer(Result))
+    {
+        Handle->Reset();
+        SpareHandles.push_back(std::move(Handle));
+    }
     const auto Found = std::find(Running.begin(), Running.end(), Request);
     if (Found != Running.end())
     {

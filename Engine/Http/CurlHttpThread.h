@@ -7,17 +7,20 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+class FCurlEasyHandle;
 class FCurlHttpRequest;
 struct FHttpSettings;
 
 // The transport: one libcurl multi handle driven by a thread of its own, so that many
-// transfers run at once over a shared connection cache. Requests come in with their easy
-// handle ready, wait in order for room in the multi handle, and leave, removed from it,
-// through the finished list.
+// transfers run at once over a shared connection cache. Requests come in without an easy
+// handle and wait in order for room in the multi handle; a request that goes in gets a handle
+// set up for it there, and gives it back when its transfer ends, before it leaves through the
+// finished list. Handles given back are kept for the transfers that follow.
 class FCurlHttpThread
 {
 public:
@@ -59,8 +62,10 @@ private:
     void AbortIncoming();
     void RemoveCancelled();
     void CollectDone();
-    // Removes the request from libcurl; it is reported finished with the pass's others.
+    // Removes the request from libcurl and takes its handle back; it is reported finished
+    // with the pass's others.
     void Finish(FCurlHttpRequest* Request, CURLcode Result);
+    std::unique_ptr<FCurlEasyHandle> TakeSpareHandle();
     void PublishFinished();
 
     CURLM* Multi = nullptr;
@@ -73,6 +78,8 @@ private:
     // Transport thread only.
     std::vector<FCurlHttpRequest*> Running;
     std::vector<FCurlHttpRequest*> Done;
+    // Reset handles, never more than the transfers that ran at once.
+    std::vector<std::unique_ptr<FCurlEasyHandle>> SpareHandles;
     std::size_t MaxActiveRequests;
     std::atomic<bool> bScanForCancelled{false};
     std::atomic<bool> bStopping{false};

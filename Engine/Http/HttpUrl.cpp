@@ -66,18 +66,27 @@ FString ReadURL(CURLU* Handle, const FString& URL)
 }
 }
 
-FHttpUrl::FHttpUrl() : Handle(curl_url())
-{
-}
+FHttpUrl::FHttpUrl() = default;
 
 FHttpUrl::~FHttpUrl()
 {
+    Reset();
+}
+
+void FHttpUrl::Reset()
+{
     curl_url_cleanup(Handle);
+    Handle = nullptr;
+    bSecure = false;
 }
 
 bool FHttpUrl::Parse(const FString& URL, FString& OutProblem)
 {
     bSecure = false;
+    if (!Handle)
+    {
+        Handle = curl_url();
+    }
     if (!Handle)
     {
         OutProblem = TEXT("libcurl could not make a URL handle");

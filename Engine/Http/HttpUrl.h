@@ -19,7 +19,9 @@ public:
     // character; else returns false and says what is wrong in OutProblem, which holds
     // nothing of the URL but its scheme.
     bool Parse(const FString& URL, FString& OutProblem);
-    // The parse for the transfer; valid after a successful Parse.
+    // Frees the parse; a URL kept for later holds no libcurl memory.
+    void Reset();
+    // The parse for the transfer; valid after a successful Parse until Reset.
     Curl_URL* GetHandle() const { return Handle; }
     bool IsSecure() const { return bSecure; }
 
