@@ -6,8 +6,10 @@
 #include "HttpManager.h"
 #include "HttpSettings.h"
 #include "LogQuote.h"
+#include "StringConv.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -37,12 +39,18 @@ constexpr FTextOption FixedTextOptions[] = {
     {CURLOPT_REDIR_PROTOCOLS_STR, "http,https"},
 };
 
-// Headers libcurl would add by itself; an empty value removes them, so that the request
+// Headers libcurl would add by itself, each with the line that removes it, so that the request
 // goes out with the caller's headers (and Host) only. No Expect: 100-continue stall.
-constexpr const TCHAR* SuppressedDefaultHeaders[] = {
-    TEXT("Accept"),
-    TEXT("Expect"),
-    TEXT("Content-Type"),
+struct FSuppressedHeader
+{
+    const TCHAR* Name;
+    const char* Line;
+};
+
+constexpr FSuppressedHeader SuppressedDefaultHeaders[] = {
+    {TEXT("Accept"), "Accept:"},
+    {TEXT("Expect"), "Expect:"},
+    {TEXT("Content-Type"), "Content-Type:"},
 };
 
 // Below this libcurl sends the body with the request head and needs no upload buffer.
@@ -80,16 +88,39 @@ FString CheckVerbAndHeaders(const FString& Verb, const TArray<FHttpHeader>& Head
     return FString();
 }
 
-// Appends a line to a libcurl header list; on failure the list stays as it was (curl_slist_append).
-bool AppendHeaderLine(curl_slist*& List, const FString& Line)
+// The names of SuppressedDefaultHeaders as engine texts, made once.
+const TArray<FString>& GetSuppressedNames()
 {
-    curl_slist* Appended = curl_slist_append(List, Line.ToUtf8().c_str());
-    if (!Appended)
+    static const TArray<FString> Names = [] {
+        TArray<FString> Made;
+        for (const FSuppressedHeader& Suppressed : SuppressedDefaultHeaders)
+        {
+            Made.Add(FString(Suppressed.Name));
+        }
+        return Made;
+    }();
+    return Names;
+}
+
+// Appends the UTF-8 form of Text. Header text is ASCII but for rare values; its ASCII start
+// is copied unit by unit, cheaper for a short text than the converter's set-up.
+void AppendUtf8(std::string& Out, const FString& Text)
+{
+    const TCHAR* const Chars = *Text;
+    const int32 Count = Text.Len();
+    int32 Ascii = 0;
+    while (Ascii < Count && Chars[Ascii] < 0x80)
     {
-        return false;
+        ++Ascii;
     }
-    List = Appended;
-    return true;
+    const std::size_t Start = Out.size();
+    Out.resize(Start + static_cast<std::size_t>(Ascii + StringConv::Utf8Length(Chars + Ascii, Count - Ascii)));
+    char* const Dest = Out.data() + Start;
+    for (int32 Index = 0; Index < Ascii; ++Index)
+    {
+        Dest[Index] = static_cast<char>(Chars[Index]);
+    }
+    StringConv::EncodeUtf8(Chars + Ascii, Count - Ascii, reinterpret_cast<UTF8CHAR*>(Dest + Ascii));
 }
 }
 
@@ -97,10 +128,7 @@ FCurlHttpRequest::FCurlHttpRequest(const TWeakPtr<FHttpManager, ESPMode::ThreadS
 {
 }
 
-FCurlHttpRequest::~FCurlHttpRequest()
-{
-    curl_slist_free_all(HeaderList);
-}
+FCurlHttpRequest::~FCurlHttpRequest() = default;
 
 FString FCurlHttpRequest::GetHeader(const FString& HeaderName) const
 {
@@ -343,21 +371,44 @@ bool FCurlHttpRequest::ApplyVerbAndContent()
 
 bool FCurlHttpRequest::ApplyHeaders()
 {
-    CURL* const Handle = EasyHandle->Get();
-    bool bOk = true;
+    // One block of zero-terminated lines, which libcurl reads through list nodes of our own:
+    // no allocation per line. A UTF-16 unit takes at most three bytes.
+    std::size_t Capacity = 0;
     for (const FHttpHeader& Header : Headers)
     {
-        // "Name;" is libcurl's form for a header with an empty value; "Name:" would remove it.
-        bOk = bOk && AppendHeaderLine(HeaderList, Header.Value.IsEmpty() ? Header.Name + TEXT(";") : Header.Name + TEXT(": ") + Header.Value);
+        Capacity += 3 * static_cast<std::size_t>(Header.Name.Len() + Header.Value.Len()) + 3;
     }
-    for (const TCHAR* Name : SuppressedDefaultHeaders)
+    for (const FSuppressedHeader& Suppressed : SuppressedDefaultHeaders)
     {
-        if (HttpHeaders::Find(Headers, Name) < 0)
+        Capacity += std::strlen(Suppressed.Line) + 1;
+    }
+    HeaderText.reserve(Capacity);
+    HeaderList.reserve(static_cast<std::size_t>(Headers.Num()) + std::size(SuppressedDefaultHeaders));
+    for (const FHttpHeader& Header : Headers)
+    {
+        AppendUtf8(HeaderText, Header.Name);
+        // "Name;" is libcurl's form for a header with an empty value; "Name:" would remove it.
+        HeaderText += Header.Value.IsEmpty() ? ";" : ": ";
+        AppendUtf8(HeaderText, Header.Value);
+        HeaderText += '\0';
+    }
+    for (int32 Index = 0; Index < GetSuppressedNames().Num(); ++Index)
+    {
+        if (HttpHeaders::Find(Headers, GetSuppressedNames()[Index]) < 0)
         {
-            bOk = bOk && AppendHeaderLine(HeaderList, FString(Name) + TEXT(":"));
+            const char* const Line = SuppressedDefaultHeaders[Index].Line;
+            HeaderText.append(Line, std::strlen(Line) + 1);
         }
     }
-    return bOk && SetOption(Handle, CURLOPT_HTTPHEADER, HeaderList);
+    for (std::size_t Start = 0; Start < HeaderText.size(); Start += std::strlen(HeaderText.data() + Start) + 1)
+    {
+        HeaderList.push_back(curl_slist{HeaderText.data() + Start, nullptr});
+    }
+    for (std::size_t Index = 1; Index < HeaderList.size(); ++Index)
+    {
+        HeaderList[Index - 1].next = &HeaderList[Index];
+    }
+    return SetOption(EasyHandle->Get(), CURLOPT_HTTPHEADER, HeaderList.empty() ? nullptr : HeaderList.data());
 }
 
 std::unique_ptr<FCurlEasyHandle> FCurlHttpRequest::EndTransfer(CURLcode Result)
@@ -384,8 +435,8 @@ std::unique_ptr<FCurlEasyHandle> FCurlHttpRequest::EndTransfer(CURLcode Result)
             Response.Reset();
         }
     }
-    curl_slist_free_all(HeaderList);
-    HeaderList = nullptr;
+    HeaderList = {};
+    HeaderText = {};
     ParsedURL.Reset();
     return std::move(EasyHandle);
 }

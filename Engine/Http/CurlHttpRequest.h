@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 class FCurlEasyHandle;
 class FCurlHttpResponse;
@@ -51,6 +53,7 @@ public:
     // that is waiting or done holds no easy handle.
     bool StartTransfer(std::unique_ptr<FCurlEasyHandle> InHandle);
     CURL* GetEasyHandle() const;
+    const std::string& GetHostKey() const { return ParsedURL.GetHostKey(); }
     bool IsCancelRequested() const { return bCancelRequested.load(std::memory_order_acquire); }
     // Keeps what the completion needs of the transfer that ended with Result (or that never
     // started) and frees the rest; returns the handle, if the request had one.
@@ -92,7 +95,8 @@ private:
     FHttpSettings Settings;
     // Alive from StartTransfer until EndTransfer; libcurl reads them while it sends.
     std::unique_ptr<FCurlEasyHandle> EasyHandle;
-    curl_slist* HeaderList = nullptr;
+    std::string HeaderText;
+    std::vector<curl_slist> HeaderList;
     // Made by StartTransfer; the completion gets it.
     TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
     CURLcode CurlResult = CURLE_OK;

@@ -20,7 +20,7 @@ namespace
 {
 // Counts the transport's waits for socket activity, those among them that left queued
 // requests waiting although libcurl had room for them and those with nothing to do, and
-// the most easy handles alive in the process at any wait.
+// the most requests inside libcurl and easy handles alive in the process at any wait.
 class FWaitRecorder : private FCurlHttpThread::IObserver
 {
 public:
@@ -53,6 +53,12 @@ public:
         return MostEasyHandles;
     }
 
+    std::size_t GetMostActive() const
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        return MostActive;
+    }
+
 private:
     void OnWait(std::size_t Active, std::size_t Queued) override
     {
@@ -61,6 +67,7 @@ private:
         WaitsWithRoomForQueued += Queued > 0 && Active < MaxActive ? 1 : 0;
         IdleWaits += Active == 0 && Queued == 0 ? 1 : 0;
         MostEasyHandles = std::max(MostEasyHandles, FCurlEasyHandle::GetNumAlive());
+        MostActive = std::max(MostActive, Active);
     }
 
     const std::size_t MaxActive;
@@ -70,6 +77,7 @@ private:
     int WaitsWithRoomForQueued = 0;
     int IdleWaits = 0;
     int32 MostEasyHandles = 0;
+    std::size_t MostActive = 0;
 };
 
 // Polls until Done holds; false after 30 s, a bound against hangs only.
@@ -182,5 +190,35 @@ TEST_F(FTransportTest, OnlyTransfersInsideLibcurlHoldAnEasyHandle)
         EXPECT_TRUE(Outcome->bSucceeded);
         EXPECT_EQ(Outcome->ResponseCode, 200);
     }
+}
+
+// libcurl parks a transfer that finds no free connection to its host and sets it up a second
+// time when one frees; the transport keeps such requests queued instead.
+TEST_F(FTransportTest, RequestsToOneHostGoIntoLibcurlNoFasterThanItsConnections)
+{
+    constexpr int32 Connections = 2;
+    constexpr int Count = 24;
+    FHttpSettings Settings;
+    Settings.MaxActiveRequests = 8;
+    Settings.MaxConnectionsPerHost = Connections;
+    const auto Manager = MakeShared<FHttpManager, ESPMode::ThreadSafe>(Settings);
+    FWaitRecorder Recorder(static_cast<std::size_t>(Settings.MaxActiveRequests));
+    std::vector<std::shared_ptr<FRequestOutcome>> Outcomes;
+    for (int Index = 0; Index < Count; ++Index)
+    {
+        const auto Request = MakePost(Manager, Receiver().Url("/host/" + std::to_string(Index)));
+        Outcomes.push_back(FRequestOutcome::Watch(*Request));
+        ASSERT_TRUE(Request->ProcessRequest());
+    }
+    Manager->Flush(20.0);
+
+    for (const auto& Outcome : Outcomes)
+    {
+        EXPECT_EQ(Outcome->Calls, 1);
+        EXPECT_TRUE(Outcome->bSucceeded);
+    }
+    EXPECT_EQ(Receiver().FetchRequests().size(), static_cast<std::size_t>(Count));
+    EXPECT_GT(Recorder.GetWaits(), 0);
+    EXPECT_LE(Recorder.GetMostActive(), static_cast<std::size_t>(Connections));
 }
 }
