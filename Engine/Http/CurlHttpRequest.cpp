@@ -1,12 +1,15 @@
 #include "CurlHttpRequest.h"
 
+#include "CurlEasyHandle.h"
 #include "CurlHttpResponse.h"
 #include "HttpLog.h"
 #include "HttpManager.h"
 #include "HttpSettings.h"
 #include "LogQuote.h"
+#include "StringConv.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -36,12 +39,18 @@ constexpr FTextOption FixedTextOptions[] = {
     {CURLOPT_REDIR_PROTOCOLS_STR, "http,https"},
 };
 
-// Headers libcurl would add by itself; an empty value removes them, so that the request
+// Headers libcurl would add by itself, each with the line that removes it, so that the request
 // goes out with the caller's headers (and Host) only. No Expect: 100-continue stall.
-constexpr const TCHAR* SuppressedDefaultHeaders[] = {
-    TEXT("Accept"),
-    TEXT("Expect"),
-    TEXT("Content-Type"),
+struct FSuppressedHeader
+{
+    const TCHAR* Name;
+    const char* Line;
+};
+
+constexpr FSuppressedHeader SuppressedDefaultHeaders[] = {
+    {TEXT("Accept"), "Accept:"},
+    {TEXT("Expect"), "Expect:"},
+    {TEXT("Content-Type"), "Content-Type:"},
 };
 
 // Below this libcurl sends the body with the request head and needs no upload buffer.
@@ -79,16 +88,39 @@ FString CheckVerbAndHeaders(const FString& Verb, const TArray<FHttpHeader>& Head
     return FString();
 }
 
-// Appends a line to a libcurl header list; on failure the list stays as it was (curl_slist_append).
-bool AppendHeaderLine(curl_slist*& List, const FString& Line)
+// The names of SuppressedDefaultHeaders as engine texts, made once.
+const TArray<FString>& GetSuppressedNames()
 {
-    curl_slist* Appended = curl_slist_append(List, Line.ToUtf8().c_str());
-    if (!Appended)
+    static const TArray<FString> Names = [] {
+        TArray<FString> Made;
+        for (const FSuppressedHeader& Suppressed : SuppressedDefaultHeaders)
+        {
+            Made.Add(FString(Suppressed.Name));
+        }
+        return Made;
+    }();
+    return Names;
+}
+
+// Appends the UTF-8 form of Text. Header text is ASCII but for rare values; its ASCII start
+// is copied unit by unit, cheaper for a short text than the converter's set-up.
+void AppendUtf8(std::string& Out, const FString& Text)
+{
+    const TCHAR* const Chars = *Text;
+    const int32 Count = Text.Len();
+    int32 Ascii = 0;
+    while (Ascii < Count && Chars[Ascii] < 0x80)
     {
-        return false;
+        ++Ascii;
     }
-    List = Appended;
-    return true;
+    const std::size_t Start = Out.size();
+    Out.resize(Start + static_cast<std::size_t>(Ascii + StringConv::Utf8Length(Chars + Ascii, Count - Ascii)));
+    char* const Dest = Out.data() + Start;
+    for (int32 Index = 0; Index < Ascii; ++Index)
+    {
+        Dest[Index] = static_cast<char>(Chars[Index]);
+    }
+    StringConv::EncodeUtf8(Chars + Ascii, Count - Ascii, reinterpret_cast<UTF8CHAR*>(Dest + Ascii));
 }
 }
 
@@ -96,10 +128,7 @@ FCurlHttpRequest::FCurlHttpRequest(const TWeakPtr<FHttpManager, ESPMode::ThreadS
 {
 }
 
-FCurlHttpRequest::~FCurlHttpRequest()
-{
-    ReleaseEasyHandle();
-}
+FCurlHttpRequest::~FCurlHttpRequest() = default;
 
 FString FCurlHttpRequest::GetHeader(const FString& HeaderName) const
 {
@@ -203,18 +232,17 @@ bool FCurlHttpRequest::ProcessRequest()
     bCancelRequested.store(false, std::memory_order_release);
     CurlResult = CURLE_OK;
     FailureReason = FString();
-    ErrorBuffer[0] = '\0';
+    Response.Reset();
+    BytesMoved = -1;
+    bConnected = false;
+    bInactive = false;
+    Settings = StartingManager->GetSettings();
     Status.store(EHttpRequestStatus::Processing, std::memory_order_release);
 
     const FString Problem = FindSetupProblem();
     if (!Problem.IsEmpty())
     {
         FailBeforeStart(*StartingManager, Problem);
-        return false;
-    }
-    if (!SetupEasyHandle(StartingManager->GetSettings()))
-    {
-        FailBeforeStart(*StartingManager, TEXT("libcurl could not set up the transfer"));
         return false;
     }
     StartingManager->StartRequest(AsShared());
@@ -247,153 +275,194 @@ FString FCurlHttpRequest::FindSetupProblem()
 void FCurlHttpRequest::FailBeforeStart(FHttpManager& StartingManager, const FString& Reason)
 {
     FailureReason = Reason;
-    ReleaseEasyHandle();
+    ParsedURL.Reset();
     StartingManager.FinishLater(AsShared());
 }
 
-bool FCurlHttpRequest::SetupEasyHandle(const FHttpSettings& Settings)
+bool FCurlHttpRequest::StartTransfer(std::unique_ptr<FCurlEasyHandle> InHandle)
 {
-    ReleaseEasyHandle();
-    EasyHandle = curl_easy_init();
-    if (!EasyHandle)
-    {
-        return false;
-    }
+    EasyHandle = std::move(InHandle);
     Response = MakeShared<FCurlHttpResponse, ESPMode::ThreadSafe>(URL, Settings.MaxResponseBodySize);
     bSecure = ParsedURL.IsSecure();
-    bool bOk = SetOption(EasyHandle, CURLOPT_CURLU, ParsedURL.GetHandle())
-        && SetOption(EasyHandle, CURLOPT_PRIVATE, static_cast<void*>(this))
-        && SetOption(EasyHandle, CURLOPT_ERRORBUFFER, ErrorBuffer)
-        && SetOption(EasyHandle, CURLOPT_HEADERFUNCTION, &FCurlHttpRequest::ReceiveHeader)
-        && SetOption(EasyHandle, CURLOPT_HEADERDATA, static_cast<void*>(this))
-        && SetOption(EasyHandle, CURLOPT_WRITEFUNCTION, &FCurlHttpRequest::ReceiveContent)
-        && SetOption(EasyHandle, CURLOPT_WRITEDATA, static_cast<void*>(this));
+    if (ApplyFixedOptions() && ApplySettings() && ApplyVerbAndContent() && ApplyHeaders())
+    {
+        return true;
+    }
+    FailureReason = TEXT("libcurl could not set up the transfer");
+    return false;
+}
+
+CURL* FCurlHttpRequest::GetEasyHandle() const
+{
+    return EasyHandle ? EasyHandle->Get() : nullptr;
+}
+
+bool FCurlHttpRequest::ApplyFixedOptions()
+{
+    CURL* const Handle = EasyHandle->Get();
+    bool bOk = SetOption(Handle, CURLOPT_CURLU, ParsedURL.GetHandle())
+        && SetOption(Handle, CURLOPT_PRIVATE, static_cast<void*>(this))
+        && SetOption(Handle, CURLOPT_HEADERFUNCTION, &FCurlHttpRequest::ReceiveHeader)
+        && SetOption(Handle, CURLOPT_HEADERDATA, static_cast<void*>(this))
+        && SetOption(Handle, CURLOPT_WRITEFUNCTION, &FCurlHttpRequest::ReceiveContent)
+        && SetOption(Handle, CURLOPT_WRITEDATA, static_cast<void*>(this));
     for (const FLongOption& Option : FixedLongOptions)
     {
-        bOk = bOk && SetOption(EasyHandle, Option.Option, Option.Value);
+        bOk = bOk && SetOption(Handle, Option.Option, Option.Value);
     }
     for (const FTextOption& Option : FixedTextOptions)
     {
-        bOk = bOk && SetOption(EasyHandle, Option.Option, Option.Value);
+        bOk = bOk && SetOption(Handle, Option.Option, Option.Value);
     }
-    return bOk && ApplySettings(Settings) && ApplyVerbAndContent() && ApplyHeaders();
+    return bOk;
 }
 
-bool FCurlHttpRequest::ApplySettings(const FHttpSettings& Settings)
+bool FCurlHttpRequest::ApplySettings()
 {
+    CURL* const Handle = EasyHandle->Get();
     bool bOk = true;
     if (Settings.ConnectTimeoutSeconds > 0.0)
     {
-        bOk = bOk && SetOption(EasyHandle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Settings.ConnectTimeoutSeconds * 1000.0));
+        bOk = bOk && SetOption(Handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Settings.ConnectTimeoutSeconds * 1000.0));
     }
     // libcurl's low-speed limit averages over several seconds; the progress callback sees
     // every byte count change and ends a transfer that stays still for the time-out.
     ActivityTimeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.0, Settings.ActivityTimeoutSeconds)));
-    BytesMoved = -1;
-    bConnected = false;
-    bInactive = false;
-    bOk = bOk && SetOption(EasyHandle, CURLOPT_NOPROGRESS, 0L)
-        && SetOption(EasyHandle, CURLOPT_XFERINFOFUNCTION, &FCurlHttpRequest::CheckProgress)
-        && SetOption(EasyHandle, CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    bOk = bOk && SetOption(Handle, CURLOPT_NOPROGRESS, 0L)
+        && SetOption(Handle, CURLOPT_XFERINFOFUNCTION, &FCurlHttpRequest::CheckProgress)
+        && SetOption(Handle, CURLOPT_XFERINFODATA, static_cast<void*>(this));
     if (Settings.TotalTimeoutSeconds > 0.0)
     {
-        bOk = bOk && SetOption(EasyHandle, CURLOPT_TIMEOUT_MS, static_cast<long>(Settings.TotalTimeoutSeconds * 1000.0));
+        bOk = bOk && SetOption(Handle, CURLOPT_TIMEOUT_MS, static_cast<long>(Settings.TotalTimeoutSeconds * 1000.0));
     }
-    bOk = bOk && SetOption(EasyHandle, CURLOPT_FOLLOWLOCATION, Settings.MaxRedirects > 0 ? 1L : 0L)
-        && SetOption(EasyHandle, CURLOPT_MAXREDIRS, static_cast<long>(Settings.MaxRedirects));
+    bOk = bOk && SetOption(Handle, CURLOPT_FOLLOWLOCATION, Settings.MaxRedirects > 0 ? 1L : 0L)
+        && SetOption(Handle, CURLOPT_MAXREDIRS, static_cast<long>(Settings.MaxRedirects));
     if (Content.Num() > SmallBodySize)
     {
         const long BufferSize = std::clamp(static_cast<long>(Content.Num()), MinUploadBufferSize, std::max(MinUploadBufferSize, static_cast<long>(Settings.UploadBufferSize)));
-        bOk = bOk && SetOption(EasyHandle, CURLOPT_UPLOAD_BUFFERSIZE, BufferSize);
+        bOk = bOk && SetOption(Handle, CURLOPT_UPLOAD_BUFFERSIZE, BufferSize);
     }
     return bOk;
 }
 
 bool FCurlHttpRequest::ApplyVerbAndContent()
 {
+    CURL* const Handle = EasyHandle->Get();
     const std::string VerbUtf8 = Verb.ToUtf8();
     if (VerbUtf8 == "POST" || !Content.IsEmpty())
     {
         // Sent straight from the request's own bytes; libcurl does not copy them.
         static const char NoContent[] = "";
         const void* Body = Content.IsEmpty() ? static_cast<const void*>(NoContent) : static_cast<const void*>(Content.GetData());
-        return SetOption(EasyHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Content.Num()))
-            && SetOption(EasyHandle, CURLOPT_POSTFIELDS, Body)
-            && (VerbUtf8 == "POST" || SetOption(EasyHandle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str()));
+        return SetOption(Handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Content.Num()))
+            && SetOption(Handle, CURLOPT_POSTFIELDS, Body)
+            && (VerbUtf8 == "POST" || SetOption(Handle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str()));
     }
     if (VerbUtf8 == "GET")
     {
-        return SetOption(EasyHandle, CURLOPT_HTTPGET, 1L);
+        return SetOption(Handle, CURLOPT_HTTPGET, 1L);
     }
     if (VerbUtf8 == "HEAD")
     {
-        return SetOption(EasyHandle, CURLOPT_NOBODY, 1L);
+        return SetOption(Handle, CURLOPT_NOBODY, 1L);
     }
-    return SetOption(EasyHandle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str());
+    return SetOption(Handle, CURLOPT_CUSTOMREQUEST, VerbUtf8.c_str());
 }
 
 bool FCurlHttpRequest::ApplyHeaders()
 {
-    bool bOk = true;
+    // One block of zero-terminated lines, which libcurl reads through list nodes of our own:
+    // no allocation per line. A UTF-16 unit takes at most three bytes.
+    std::size_t Capacity = 0;
     for (const FHttpHeader& Header : Headers)
     {
-        // "Name;" is libcurl's form for a header with an empty value; "Name:" would remove it.
-        bOk = bOk && AppendHeaderLine(HeaderList, Header.Value.IsEmpty() ? Header.Name + TEXT(";") : Header.Name + TEXT(": ") + Header.Value);
+        Capacity += 3 * static_cast<std::size_t>(Header.Name.Len() + Header.Value.Len()) + 3;
     }
-    for (const TCHAR* Name : SuppressedDefaultHeaders)
+    for (const FSuppressedHeader& Suppressed : SuppressedDefaultHeaders)
     {
-        if (HttpHeaders::Find(Headers, Name) < 0)
+        Capacity += std::strlen(Suppressed.Line) + 1;
+    }
+    HeaderText.reserve(Capacity);
+    HeaderList.reserve(static_cast<std::size_t>(Headers.Num()) + std::size(SuppressedDefaultHeaders));
+    for (const FHttpHeader& Header : Headers)
+    {
+        AppendUtf8(HeaderText, Header.Name);
+        // "Name;" is libcurl's form for a header with an empty value; "Name:" would remove it.
+        HeaderText += Header.Value.IsEmpty() ? ";" : ": ";
+        AppendUtf8(HeaderText, Header.Value);
+        HeaderText += '\0';
+    }
+    for (int32 Index = 0; Index < GetSuppressedNames().Num(); ++Index)
+    {
+        if (HttpHeaders::Find(Headers, GetSuppressedNames()[Index]) < 0)
         {
-            bOk = bOk && AppendHeaderLine(HeaderList, FString(Name) + TEXT(":"));
+            const char* const Line = SuppressedDefaultHeaders[Index].Line;
+            HeaderText.append(Line, std::strlen(Line) + 1);
         }
     }
-    return bOk && SetOption(EasyHandle, CURLOPT_HTTPHEADER, HeaderList);
+    for (std::size_t Start = 0; Start < HeaderText.size(); Start += std::strlen(HeaderText.data() + Start) + 1)
+    {
+        HeaderList.push_back(curl_slist{HeaderText.data() + Start, nullptr});
+    }
+    for (std::size_t Index = 1; Index < HeaderList.size(); ++Index)
+    {
+        HeaderList[Index - 1].next = &HeaderList[Index];
+    }
+    return SetOption(EasyHandle->Get(), CURLOPT_HTTPHEADER, HeaderList.empty() ? nullptr : HeaderList.data());
 }
 
-void FCurlHttpRequest::ReleaseEasyHandle()
+std::unique_ptr<FCurlEasyHandle> FCurlHttpRequest::EndTransfer(CURLcode Result)
 {
-    if (EasyHandle)
+    CurlResult = Result;
+    if (!FailureReason.IsEmpty())
     {
-        curl_easy_cleanup(EasyHandle);
-        EasyHandle = nullptr;
     }
-    curl_slist_free_all(HeaderList);
-    HeaderList = nullptr;
+    else if (Result == CURLE_OK && EasyHandle)
+    {
+        long ResponseCode = 0;
+        curl_easy_getinfo(EasyHandle->Get(), CURLINFO_RESPONSE_CODE, &ResponseCode);
+        Response->SetResponseCode(static_cast<int32>(ResponseCode));
+    }
+    else
+    {
+        const char* const ErrorText = EasyHandle && EasyHandle->GetErrorText()[0] ? EasyHandle->GetErrorText() : curl_easy_strerror(Result);
+        FailureReason = Result == CURLE_ABORTED_BY_CALLBACK && IsCancelRequested() ? FString(TEXT("cancelled"))
+            : bInactive ? FString(TEXT("no data moved within the activity time-out"))
+            : QuoteForLog(FString::FromUtf8(ErrorText));
+        // No completion gets the response of a failed transfer; only a cut body is still told of.
+        if (Response && Response->GetDiscardedContentSize() == 0)
+        {
+            Response.Reset();
+        }
+    }
+    HeaderList = {};
+    HeaderText = {};
+    ParsedURL.Reset();
+    return std::move(EasyHandle);
 }
 
 void FCurlHttpRequest::FinishRequest()
 {
-    const bool bCancelled = CurlResult == CURLE_ABORTED_BY_CALLBACK && IsCancelRequested();
-    const bool bSucceeded = FailureReason.IsEmpty() && CurlResult == CURLE_OK && EasyHandle;
-    if (EasyHandle && Response->GetDiscardedContentSize() > 0)
+    const bool bSucceeded = FailureReason.IsEmpty() && Response;
+    if (Response && Response->GetDiscardedContentSize() > 0)
     {
         UE_LOG(LogHttp, Warning, TEXT("Request to %s: the response body was cut at %s bytes (MaxResponseBodySize); %s bytes past it were discarded"),
             FHttpUrl::FormatForLog(URL), FString::FromInt(Response->GetContent().Num()), FString::FromInt64(static_cast<int64>(Response->GetDiscardedContentSize())));
     }
     if (bSucceeded)
     {
-        long ResponseCode = 0;
-        curl_easy_getinfo(EasyHandle, CURLINFO_RESPONSE_CODE, &ResponseCode);
-        Response->SetResponseCode(static_cast<int32>(ResponseCode));
+        const int32 ResponseCode = Response->GetResponseCode();
         // The completion flag tells only that a response came; a refusal would otherwise go unseen.
         if (ResponseCode < 200 || ResponseCode > 299)
         {
-            UE_LOG(LogHttp, Warning, TEXT("Request to %s was answered with status %s"), FHttpUrl::FormatForLog(URL), FString::FromInt(static_cast<int32>(ResponseCode)));
+            UE_LOG(LogHttp, Warning, TEXT("Request to %s was answered with status %s"), FHttpUrl::FormatForLog(URL), FString::FromInt(ResponseCode));
         }
     }
     else
     {
-        FString Reason = FailureReason;
-        if (Reason.IsEmpty())
-        {
-            Reason = bCancelled ? FString(TEXT("cancelled"))
-                : bInactive ? FString(TEXT("no data moved within the activity time-out"))
-                : QuoteForLog(FString::FromUtf8(ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(CurlResult)));
-        }
-        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FHttpUrl::FormatForLog(URL), Reason);
+        UE_LOG(LogHttp, Warning, TEXT("Request to %s failed: %s"), FHttpUrl::FormatForLog(URL), FailureReason);
         Response.Reset();
     }
-    ReleaseEasyHandle();
     Status.store(bSucceeded ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed, std::memory_order_release);
     CompleteDelegate.ExecuteIfBound(AsShared(), GetResponse(), bSucceeded);
 }
@@ -416,7 +485,7 @@ bool FCurlHttpRequest::IsConnected() const
     for (const CURLINFO Info : {bSecure ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, CURLINFO_PRETRANSFER_TIME_T})
     {
         curl_off_t Microseconds = 0;
-        if (curl_easy_getinfo(EasyHandle, Info, &Microseconds) == CURLE_OK && Microseconds > 0)
+        if (curl_easy_getinfo(EasyHandle->Get(), Info, &Microseconds) == CURLE_OK && Microseconds > 0)
         {
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpHeader.h"
+#include "HttpSettings.h"
 #include "HttpUrl.h"
 #include "IHttpRequest.h"
 
@@ -8,13 +9,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
+class FCurlEasyHandle;
 class FCurlHttpResponse;
 class FHttpManager;
-struct FHttpSettings;
 
 // A request carried out by libcurl. The game thread sets it up and finishes it; between
-// ProcessRequest and completion only the transport thread drives its easy handle. The request
+// ProcessRequest and completion only the transport thread touches its transfer. The request
 // observes the manager that made it without keeping it: a request used after the HTTP module
 // is unloaded fails with a warning.
 class FCurlHttpRequest : public IHttpRequest, public TSharedFromThis<FCurlHttpRequest, ESPMode::ThreadSafe>
@@ -44,10 +48,16 @@ public:
     EHttpRequestStatus GetStatus() const override { return Status.load(std::memory_order_acquire); }
     FHttpResponsePtr GetResponse() const override;
 
-    // Transport thread.
-    CURL* GetEasyHandle() const { return EasyHandle; }
-    void SetCurlResult(CURLcode InResult) { CurlResult = InResult; }
+    // Transport thread, between ProcessRequest and FinishRequest. StartTransfer sets up the
+    // handle for this request, which keeps it until EndTransfer gives it back; a request
+    // that is waiting or done holds no easy handle.
+    bool StartTransfer(std::unique_ptr<FCurlEasyHandle> InHandle);
+    CURL* GetEasyHandle() const;
+    const std::string& GetHostKey() const { return ParsedURL.GetHostKey(); }
     bool IsCancelRequested() const { return bCancelRequested.load(std::memory_order_acquire); }
+    // Keeps what the completion needs of the transfer that ended with Result (or that never
+    // started) and frees the rest; returns the handle, if the request had one.
+    std::unique_ptr<FCurlEasyHandle> EndTransfer(CURLcode Result);
 
     // Game thread, once the transport is done with the request: sets the outcome and
     // runs the completion delegate.
@@ -57,12 +67,12 @@ private:
     bool CanChange() const;
     // Empty when the request can go on the wire as it is set up, else what is wrong.
     FString FindSetupProblem();
-    bool SetupEasyHandle(const FHttpSettings& Settings);
+    // The URL, the callbacks into this request and what every request sets alike.
+    bool ApplyFixedOptions();
     bool ApplyVerbAndContent();
-    bool ApplySettings(const FHttpSettings& Settings);
+    bool ApplySettings();
     bool ApplyHeaders();
     void FailBeforeStart(FHttpManager& StartingManager, const FString& Reason);
-    void ReleaseEasyHandle();
     // Whether the connection, TLS included for https, is established.
     bool IsConnected() const;
 
@@ -72,7 +82,7 @@ private:
 
     TWeakPtr<FHttpManager, ESPMode::ThreadSafe> Manager;
     FString URL;
-    // The URL as the transfer uses it, read at ProcessRequest.
+    // The URL as the transfer uses it, read at ProcessRequest and freed when the transfer ends.
     FHttpUrl ParsedURL;
     FString Verb = TEXT("GET");
     TArray<FHttpHeader> Headers;
@@ -81,9 +91,13 @@ private:
     std::atomic<EHttpRequestStatus> Status{EHttpRequestStatus::NotStarted};
     std::atomic<bool> bCancelRequested{false};
 
-    // Alive from ProcessRequest until FinishRequest; libcurl reads them while it sends.
-    CURL* EasyHandle = nullptr;
-    curl_slist* HeaderList = nullptr;
+    // The settings in force at ProcessRequest.
+    FHttpSettings Settings;
+    // Alive from StartTransfer until EndTransfer; libcurl reads them while it sends.
+    std::unique_ptr<FCurlEasyHandle> EasyHandle;
+    std::string HeaderText;
+    std::vector<curl_slist> HeaderList;
+    // Made by StartTransfer; the completion gets it.
     TSharedPtr<FCurlHttpResponse, ESPMode::ThreadSafe> Response;
     CURLcode CurlResult = CURLE_OK;
     // Transport thread, for the activity time-out: bytes moved so far and when they last
@@ -94,6 +108,6 @@ private:
     bool bSecure = false;
     bool bConnected = false;
     bool bInactive = false;
+    // Empty for a request that succeeded.
     FString FailureReason;
-    char ErrorBuffer[CURL_ERROR_SIZE] = {};
 };

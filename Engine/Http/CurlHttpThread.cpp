@@ -1,5 +1,6 @@
 #include "CurlHttpThread.h"
 
+#include "CurlEasyHandle.h"
 #include "CurlHttpRequest.h"
 #include "HttpSettings.h"
 
@@ -23,7 +24,8 @@ void NotifyWait(std::size_t Active, std::size_t Queued)
 }
 
 FCurlHttpThread::FCurlHttpThread(const FHttpSettings& Settings)
-    : MaxActiveRequests(static_cast<std::size_t>(std::max(1, Settings.MaxActiveRequests)))
+    : MaxActiveRequests(static_cast<std::size_t>(std::max(1, Settings.MaxTotalConnections > 0 ? std::min(Settings.MaxActiveRequests, Settings.MaxTotalConnections) : Settings.MaxActiveRequests)))
+    , MaxConnectionsPerHost(std::max(0, Settings.MaxConnectionsPerHost))
 {
     Multi = curl_multi_init();
     curl_multi_setopt(Multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(Settings.MaxConnectionsPerHost));
@@ -67,6 +69,7 @@ void FCurlHttpThread::TakeFinished(std::vector<FCurlHttpRequest*>& Out, double W
     }
     Out.insert(Out.end(), Finished.begin(), Finished.end());
     Finished.clear();
+    bFinishedSignalled = false;
 }
 
 void FCurlHttpThread::Stop()
@@ -109,6 +112,7 @@ void FCurlHttpThread::Run()
     {
         Finish(Running.back(), CURLE_ABORTED_BY_CALLBACK);
     }
+    SpareHandles.clear();
     PublishFinished();
 }
 
@@ -121,12 +125,13 @@ bool FCurlHttpThread::PrepareToWait()
         Queued = Incoming.size();
         // Transfers that just finished made room: queued requests go in now, as nothing
         // would end a wait for them.
-        if (Queued > 0 && bRoom)
+        if (Queued > 0 && bRoom && HasConnectionFor(*Incoming.front()))
         {
             return false;
         }
-        // Without room a new request has to wait for a transfer's end, which ends the wait.
-        bWakeForIncoming = bRoom;
+        // Without room, or behind a request whose host has no connection free, a new request
+        // has to wait for a transfer's end, which ends the wait.
+        bWakeForIncoming = bRoom && Queued == 0;
     }
     NotifyWait(Running.size(), Queued);
     return true;
@@ -138,15 +143,19 @@ void FCurlHttpThread::PublishFinished()
     {
         return;
     }
-    bool bWasEmpty = false;
+    bool bSignal = false;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
-        bWasEmpty = Finished.empty();
         Finished.insert(Finished.end(), Done.begin(), Done.end());
+        // A waiter is woken once for what it has not taken yet, and only when nothing is
+        // queued or libcurl's worth has finished: while requests wait, one that a completion
+        // starts would queue behind them, so earlier delivery gains nothing and costs a
+        // wake-up per pass.
+        bSignal = !bFinishedSignalled && (Incoming.empty() || Finished.size() >= MaxActiveRequests);
+        bFinishedSignalled = bFinishedSignalled || bSignal;
     }
     Done.clear();
-    // TakeFinished waits only while the list is empty.
-    if (bWasEmpty)
+    if (bSignal)
     {
         FinishedSignal.notify_all();
     }
@@ -171,8 +180,10 @@ void FCurlHttpThread::AddIncoming()
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         bWakeForIncoming = false;
-        while (!Incoming.empty() && Running.size() + Added.size() < MaxActiveRequests)
+        // In the order they came: one whose host has no connection free holds up those behind.
+        while (!Incoming.empty() && Running.size() + Added.size() < MaxActiveRequests && HasConnectionFor(*Incoming.front()))
         {
+            ++RunningPerHost[Incoming.front()->GetHostKey()];
             Added.push_back(Incoming.front());
             Incoming.pop_front();
         }
@@ -181,11 +192,38 @@ void FCurlHttpThread::AddIncoming()
     {
         Running.push_back(Request);
         // A cancellation may have been scanned for before the request got here.
-        if (Request->IsCancelRequested() || curl_multi_add_handle(Multi, Request->GetEasyHandle()) != CURLM_OK)
+        if (Request->IsCancelRequested())
         {
             Finish(Request, CURLE_ABORTED_BY_CALLBACK);
+            continue;
+        }
+        std::unique_ptr<FCurlEasyHandle> Handle = TakeSpareHandle();
+        if (!Handle || !Request->StartTransfer(std::move(Handle)) || curl_multi_add_handle(Multi, Request->GetEasyHandle()) != CURLM_OK)
+        {
+            Finish(Request, CURLE_FAILED_INIT);
         }
     }
+}
+
+bool FCurlHttpThread::HasConnectionFor(const FCurlHttpRequest& Request) const
+{
+    if (MaxConnectionsPerHost == 0)
+    {
+        return true;
+    }
+    const auto Found = RunningPerHost.find(Request.GetHostKey());
+    return Found == RunningPerHost.end() || Found->second < MaxConnectionsPerHost;
+}
+
+std::unique_ptr<FCurlEasyHandle> FCurlHttpThread::TakeSpareHandle()
+{
+    if (SpareHandles.empty())
+    {
+        return FCurlEasyHandle::Create();
+    }
+    std::unique_ptr<FCurlEasyHandle> Handle = std::move(SpareHandles.back());
+    SpareHandles.pop_back();
+    return Handle;
 }
 
 void FCurlHttpThread::RemoveCancelled()
@@ -223,14 +261,26 @@ void FCurlHttpThread::CollectDone()
 
 void FCurlHttpThread::Finish(FCurlHttpRequest* Request, CURLcode Result)
 {
-    // Removing a handle that was never added is harmless.
-    curl_multi_remove_handle(Multi, Request->GetEasyHandle());
-    Request->SetCurlResult(Result);
     const auto Found = std::find(Running.begin(), Running.end(), Request);
     if (Found != Running.end())
     {
         *Found = Running.back();
         Running.pop_back();
+        const auto Host = RunningPerHost.find(Request->GetHostKey());
+        if (--Host->second == 0)
+        {
+            RunningPerHost.erase(Host);
+        }
+    }
+    // Removing a handle that was never added is harmless.
+    if (CURL* const Easy = Request->GetEasyHandle())
+    {
+        curl_multi_remove_handle(Multi, Easy);
+    }
+    if (std::unique_ptr<FCurlEasyHandle> Handle = Request->EndTransfer(Result))
+    {
+        Handle->Reset();
+        SpareHandles.push_back(std::move(Handle));
     }
     Done.push_back(Request);
 }

@@ -17,8 +17,9 @@ struct FHttpSettings
     // wait in the transport for a free connection. Read when the module starts.
     int32 MaxConnectionsPerHost = 16;
     int32 MaxTotalConnections = 256;
-    // Requests inside libcurl at a time, whose per-request work grows with their number;
-    // the others wait in the order they were started. Read when the module starts.
+    // Requests inside libcurl at a time, whose per-request work grows with their number, and
+    // to one host no more than its connections; the others wait in the order they were
+    // started. Read when the module starts.
     int32 MaxActiveRequests = 32;
     // Upload buffer for large bodies; libcurl accepts 16 KiB to 2 MiB.
     int32 UploadBufferSize = 2 * 1024 * 1024;

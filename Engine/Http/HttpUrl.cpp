@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -33,11 +34,11 @@ bool IsControlChar(TCHAR Char)
     return Char < 0x20 || (Char >= 0x7F && Char <= 0x9F);
 }
 
-std::optional<std::string> GetPart(CURLU* Handle, CURLUPart Part)
+std::optional<std::string> GetPart(CURLU* Handle, CURLUPart Part, unsigned int Flags = 0)
 {
     char* Value = nullptr;
     std::optional<std::string> Text;
-    if (curl_url_get(Handle, Part, &Value, 0) == CURLUE_OK && Value)
+    if (curl_url_get(Handle, Part, &Value, Flags) == CURLUE_OK && Value)
     {
         Text = Value;
     }
@@ -66,18 +67,28 @@ FString ReadURL(CURLU* Handle, const FString& URL)
 }
 }
 
-FHttpUrl::FHttpUrl() : Handle(curl_url())
-{
-}
+FHttpUrl::FHttpUrl() = default;
 
 FHttpUrl::~FHttpUrl()
 {
+    Reset();
+}
+
+void FHttpUrl::Reset()
+{
     curl_url_cleanup(Handle);
+    Handle = nullptr;
+    HostKey = std::string();
+    bSecure = false;
 }
 
 bool FHttpUrl::Parse(const FString& URL, FString& OutProblem)
 {
     bSecure = false;
+    if (!Handle)
+    {
+        Handle = curl_url();
+    }
     if (!Handle)
     {
         OutProblem = TEXT("libcurl could not make a URL handle");
@@ -94,12 +105,15 @@ bool FHttpUrl::Parse(const FString& URL, FString& OutProblem)
         OutProblem = FString::Printf(TEXT("the scheme %s is not http or https"), QuoteForLog(FString::FromUtf8(Scheme)));
         return false;
     }
-    if (GetPart(Handle, CURLUPART_HOST).value_or(std::string()).empty())
+    const std::string Host = GetPart(Handle, CURLUPART_HOST).value_or(std::string());
+    if (Host.empty())
     {
         OutProblem = TEXT("the URL has no host");
         return false;
     }
     bSecure = Scheme == "https";
+    HostKey = GetPart(Handle, CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or(std::string()) + "/" + Host;
+    std::transform(HostKey.begin(), HostKey.end(), HostKey.begin(), [](char Char) { return Char >= 'A' && Char <= 'Z' ? static_cast<char>(Char - 'A' + 'a') : Char; });
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "UnrealString.h"
 
+#include <string>
+
 struct Curl_URL;
 
 // A URL as libcurl's URL API reads it. Requests hand this very parse to their transfer
@@ -19,9 +21,13 @@ public:
     // character; else returns false and says what is wrong in OutProblem, which holds
     // nothing of the URL but its scheme.
     bool Parse(const FString& URL, FString& OutProblem);
-    // The parse for the transfer; valid after a successful Parse.
+    // Frees the parse; a URL kept for later holds no libcurl memory.
+    void Reset();
+    // The parse for the transfer; valid after a successful Parse until Reset.
     Curl_URL* GetHandle() const { return Handle; }
     bool IsSecure() const { return bSecure; }
+    // Port and host, as libcurl groups connections to one host; valid like GetHandle.
+    const std::string& GetHostKey() const { return HostKey; }
 
     // The URL for a log line, quoted: scheme, host, port and path as libcurl reads them,
     // userinfo (user, password, options), query and fragment each as "***";
@@ -30,5 +36,6 @@ public:
 
 private:
     Curl_URL* Handle = nullptr;
+    std::string HostKey;
     bool bSecure = false;
 };

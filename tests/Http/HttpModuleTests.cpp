@@ -111,6 +111,7 @@ TEST_F(FHttpModuleTest, WhatGoesOnTheWireIsWhatTheRequestHolds)
         {"large post past the 100-continue threshold", "POST", {{"Content-Type", "text/csv"}, {"Content-Length", "2097152"}}, 2097152, {"Host", "Content-Type", "Content-Length"}},
         {"put without a length of its own", "PUT", {{"X-Plenvaro", "put"}}, 10, {"Host", "X-Plenvaro", "Content-Length"}},
         {"get with a header", "GET", {{"X-Plenvaro", "get"}}, 0, {"Host", "X-Plenvaro"}},
+        {"a value beyond ASCII goes out as UTF-8", "GET", {{"X-Plenvaro", "Z\xC3\xBCrich \xF0\x9F\x8C\x8D \xE6\x9D\xB1"}}, 0, {"Host", "X-Plenvaro"}},
         {"delete without anything", "DELETE", {}, 0, {"Host"}},
     };
     for (const FWireCase& Case : Cases)
