@@ -1,6 +1,7 @@
 #include "GraphCompiler.h"
 
 #include "ArrayProperty.h"
+#include "FlatIndex.h"
 #include "Class.h"
 #include "Function.h"
 #include "ObjectProperty.h"
@@ -9,6 +10,7 @@
 #include "Script.h"
 #include "UObjectGlobals.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace
@@ -25,7 +27,8 @@ struct FValueType
 
 struct FVariable
 {
-    FString Name;
+    // The declaring statement's name, which outlives the compilation.
+    const FString* Name = nullptr;
     FValueType Type;
     int32 Index = 0;
     int32 Line = 0;
@@ -117,6 +120,10 @@ public:
     bool CompileInto(const FGraphScript& Script, FScriptBuilder& Builder, std::vector<FGraphPrint>& InOutPrints, const std::vector<FValueType>& PrintTypes)
     {
         bEmitPrints = !PrintTypes.empty();
+        const std::size_t Declarations = static_cast<std::size_t>(std::count_if(Script.Statements.begin(), Script.Statements.end(),
+                                                                               [](const FGraphStatement& Statement) { return Statement.Kind == EGraphStatementKind::Declare; }));
+        Variables.reserve(Declarations);
+        VariableIndex.Reserve(Declarations);
         for (std::size_t Index = 0; Index < PrintTypes.size(); ++Index)
         {
             const FString Name = FString::Printf(TEXT("(print %s)"), FString::FromInt(static_cast<int32>(Index) + 1));
@@ -144,8 +151,8 @@ private:
 
     const FVariable* FindVariable(const FString& Name) const
     {
-        const auto Found = Variables.find(Name);
-        return Found != Variables.end() ? &Found->second : nullptr;
+        const int32 Found = VariableIndex.Find(GetTypeHash(Name), [&](int32 Index) { return *Variables[static_cast<std::size_t>(Index)].Name == Name; });
+        return Found >= 0 ? &Variables[static_cast<std::size_t>(Found)] : nullptr;
     }
 
     // Function and parameter names, made once each rather than at every call.
@@ -263,7 +270,8 @@ private:
             return false;
         }
         const int32 Index = Builder.AddLocal(*Statement.Name, KindProperties[static_cast<int32>(Type.Kind)], Type.Class);
-        Variables.emplace(Statement.Name, FVariable{Statement.Name, Type, Index, Statement.NameLocation.Line});
+        VariableIndex.Add(GetTypeHash(Statement.Name), static_cast<int32>(Variables.size()));
+        Variables.push_back(FVariable{&Statement.Name, Type, Index, Statement.NameLocation.Line});
         if (Statement.bHasValue)
         {
             Builder.Let().LocalVariable(Index);
@@ -294,7 +302,7 @@ private:
         }
         if (!Fits(ValueType, Variable.Type))
         {
-            return Fail(Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), Quoted(Variable.Name), DescribeType(Variable.Type), DescribeType(ValueType)));
+            return Fail(Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), Quoted(*Variable.Name), DescribeType(Variable.Type), DescribeType(ValueType)));
         }
         Builder.Let().LocalVariable(Variable.Index);
         EmitExpression(Value, Builder);
@@ -517,7 +525,9 @@ private:
     std::vector<FString> Imports;
     TNameMap<UClass*> ImportedClasses;
     TNameMap<FName> Names;
-    TNameMap<FVariable> Variables;
+    // Declared variables in the order of the file, found by name through the index.
+    std::vector<FVariable> Variables;
+    FFlatIndex VariableIndex;
     std::vector<FValueType> FoundPrintTypes;
     bool bEmitPrints = false;
 };
