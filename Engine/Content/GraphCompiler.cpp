@@ -140,7 +140,7 @@ public:
         return true;
     }
 
-    const std::vector<FValueType>& GetPrintTypes() const { return FoundPrintTypes; }
+    std::vector<FValueType> TakePrintTypes() { return std::move(FoundPrintTypes); }
 
 private:
     bool Fail(const FGraphLocation& Location, const FString& Message)
@@ -537,19 +537,26 @@ bool FGraphCompiler::Compile(const FGraphScript& Script, const FGraphCommandLine
                              FCompiledGraph& OutGraph, FGraphError& OutError)
 {
     // The first pass checks everything and finds the prints, whose parameters the second
-    // pass declares ahead of the variables.
+    // pass declares ahead of the variables. Each pass's tables go once it is done: with
+    // millions of statements, the memory is wanted for the function's properties.
     std::vector<FGraphPrint> Prints;
-    FScriptBuilder CheckingBuilder;
-    FCompilerState Checking(Values, OutError);
-    if (!Checking.CompileInto(Script, CheckingBuilder, Prints, {}))
+    std::vector<FValueType> PrintTypes;
     {
-        return false;
+        FScriptBuilder CheckingBuilder;
+        FCompilerState Checking(Values, OutError);
+        if (!Checking.CompileInto(Script, CheckingBuilder, Prints, {}))
+        {
+            return false;
+        }
+        PrintTypes = Checking.TakePrintTypes();
     }
     FScriptBuilder Builder;
-    FCompilerState Writing(Values, OutError);
-    if (!Writing.CompileInto(Script, Builder, Prints, Checking.GetPrintTypes()))
     {
-        return false;
+        FCompilerState Writing(Values, OutError);
+        if (!Writing.CompileInto(Script, Builder, Prints, PrintTypes))
+        {
+            return false;
+        }
     }
     UFunction* Function = Builder.Build(Outer, FunctionName);
     if (!Function)

@@ -252,6 +252,9 @@ bool FGraphLexer::Tokenize(std::string_view Source, std::vector<FGraphToken>& Ou
     {
         return false;
     }
+    // A token takes some five bytes of a file of statements: reserving for four spares
+    // growing a vector of millions of tokens for all but the densest files.
+    OutTokens.reserve(Source.size() / 4 + 1);
     std::size_t Pos = 0;
     FLineStart Line;
     for (;;)
