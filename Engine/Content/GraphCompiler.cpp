@@ -222,7 +222,7 @@ private:
             {
                 return Fail(Statement.NameLocation, FString::Printf(TEXT("undeclared variable %s"), Quoted(Statement.Name)));
             }
-            if (!HasRoomForVariable(Statement.Location, TEXT("this print")))
+            if (!HasRoomForVariable(Statement.Location, [] { return FString(TEXT("this print")); }))
             {
                 return false;
             }
@@ -265,7 +265,7 @@ private:
         {
             return Fail(Statement.NameLocation, FString::Printf(TEXT("object variable %s needs a value, as in object %s = new ClassName"), Quoted(Statement.Name), Statement.Name));
         }
-        if (!HasRoomForVariable(Statement.NameLocation, Quoted(Statement.Name)))
+        if (!HasRoomForVariable(Statement.NameLocation, [&Statement] { return Quoted(Statement.Name); }))
         {
             return false;
         }
@@ -282,14 +282,16 @@ private:
 
     // The checking pass counts the variables in the order of the file: each declaration
     // takes one, and so does each print (the output parameter that carries its value).
-    bool HasRoomForVariable(const FGraphLocation& Location, const FString& What)
+    // Describe names the new variable, and is called only for the message.
+    template <typename TDescribe>
+    bool HasRoomForVariable(const FGraphLocation& Location, TDescribe&& Describe)
     {
         const int32 Taken = static_cast<int32>(Variables.size() + FoundPrintTypes.size());
         if (bEmitPrints || Taken < FScriptBuilder::MaxVariables)
         {
             return true;
         }
-        return Fail(Location, FString::Printf(TEXT("too many variables: %s would be variable %s, and a graph holds at most %s (each print takes one)"), What,
+        return Fail(Location, FString::Printf(TEXT("too many variables: %s would be variable %s, and a graph holds at most %s (each print takes one)"), Describe(),
                                               FString::FromInt(Taken + 1), FString::FromInt(FScriptBuilder::MaxVariables)));
     }
 

@@ -301,10 +301,15 @@ bool FGraphLexer::Tokenize(std::string_view Source, std::vector<FGraphToken>& Ou
         if (IsIdentifierStart(Current))
         {
             Token.Kind = EGraphTokenKind::Identifier;
-            while (IsIdentifierPart(Chars[Pos]) && Pos + 1 < Chars.size())
+            std::size_t End = Pos;
+            while (IsIdentifierPart(Chars[End]) && End + 1 < Chars.size())
+            {
+                ++End;
+            }
+            Token.Text.GetCharArray().Reserve(static_cast<int32>(End - Pos) + 1);
+            for (; Pos < End; ++Pos)
             {
                 Token.Text += static_cast<TCHAR>(Chars[Pos]);
-                ++Pos;
             }
             OutTokens.push_back(std::move(Token));
             continue;
