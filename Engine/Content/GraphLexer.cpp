@@ -1,5 +1,7 @@
 #include "GraphLexer.h"
 
+#include <algorithm>
+
 namespace
 {
 // Where the current line starts among the decoded characters: locations come from it, so
@@ -38,6 +40,8 @@ FString HexByte(uint32 Value, int32 Digits)
     Result.AppendHex(Value, Digits);
     return Result;
 }
+
+constexpr std::size_t MaxReservedTokens = std::size_t{1} << 23;
 
 // The UTF-8 form of U+FEFF, which editors may put at the start of a file (RFC 3629, 6).
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -253,8 +257,9 @@ bool FGraphLexer::Tokenize(std::string_view Source, std::vector<FGraphToken>& Ou
         return false;
     }
     // A token takes some five bytes of a file of statements: reserving for four spares
-    // growing a vector of millions of tokens for all but the densest files.
-    OutTokens.reserve(Source.size() / 4 + 1);
+    // growing a vector of millions of tokens for all but the densest files. Pages untouched
+    // cost nothing, and the cap keeps a huge text literal from asking for gigabytes.
+    OutTokens.reserve(std::min<std::size_t>(Source.size() / 4 + 1, MaxReservedTokens));
     std::size_t Pos = 0;
     FLineStart Line;
     for (;;)
