@@ -33,6 +33,17 @@ std::string Conversions(int64_t Count)
     return Source;
 }
 
+// One text variable printed Count times: each print is a parameter of the function.
+std::string Prints(int64_t Count)
+{
+    std::string Source = "text T = \"x\"\n";
+    for (int64_t Index = 0; Index < Count; ++Index)
+    {
+        Source += "print T\n";
+    }
+    return Source;
+}
+
 // Start-up of one content file: lexing, parsing, compiling, verifying, then the run.
 void LoadAndRun(benchmark::State& State, std::string (*MakeSource)(int64_t))
 {
@@ -59,8 +70,10 @@ void LoadAndRun(benchmark::State& State, std::string (*MakeSource)(int64_t))
 
 void BM_Content_Declarations(benchmark::State& State) { LoadAndRun(State, &Declarations); }
 void BM_Content_Conversions(benchmark::State& State) { LoadAndRun(State, &Conversions); }
+void BM_Content_Prints(benchmark::State& State) { LoadAndRun(State, &Prints); }
 }
 
 // Linear start-up shows as an O(N) fit with a steady time per statement across sizes.
-BENCHMARK(BM_Content_Declarations)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Content_Declarations)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_Content_Conversions)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Content_Prints)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -65,13 +65,16 @@ bool FContentGraph::Load(const std::filesystem::path& File, const FGraphCommandL
 bool FContentGraph::LoadFromText(const FString& InFileName, std::string_view Source, const FGraphCommandLineValues& Values, FString& OutMessage)
 {
     Release();
-    std::vector<FGraphToken> Tokens;
     FGraphScript Script;
     FGraphError Error;
-    if (!FGraphLexer::Tokenize(Source, Tokens, Error) || !FGraphParser::Parse(Tokens, Script, Error))
     {
-        OutMessage = Error.Format(InFileName);
-        return false;
+        // The tokens are done with once parsed; the compiler needs the memory more.
+        std::vector<FGraphToken> Tokens;
+        if (!FGraphLexer::Tokenize(Source, Tokens, Error) || !FGraphParser::Parse(Tokens, Script, Error))
+        {
+            OutMessage = Error.Format(InFileName);
+            return false;
+        }
     }
     const FString Stem = FString::FromUtf8(std::filesystem::path(InFileName.ToUtf8()).stem().string());
     const FString PackageName = FString(TEXT("/Game/")) + Stem;

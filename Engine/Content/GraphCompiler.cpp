@@ -1,6 +1,7 @@
 #include "GraphCompiler.h"
 
 #include "ArrayProperty.h"
+#include "FlatIndex.h"
 #include "Class.h"
 #include "Function.h"
 #include "ObjectProperty.h"
@@ -9,6 +10,7 @@
 #include "Script.h"
 #include "UObjectGlobals.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace
@@ -25,7 +27,8 @@ struct FValueType
 
 struct FVariable
 {
-    FString Name;
+    // The declaring statement's name, which outlives the compilation.
+    const FString* Name = nullptr;
     FValueType Type;
     int32 Index = 0;
     int32 Line = 0;
@@ -117,6 +120,10 @@ public:
     bool CompileInto(const FGraphScript& Script, FScriptBuilder& Builder, std::vector<FGraphPrint>& InOutPrints, const std::vector<FValueType>& PrintTypes)
     {
         bEmitPrints = !PrintTypes.empty();
+        const std::size_t Declarations = static_cast<std::size_t>(std::count_if(Script.Statements.begin(), Script.Statements.end(),
+                                                                               [](const FGraphStatement& Statement) { return Statement.Kind == EGraphStatementKind::Declare; }));
+        Variables.reserve(Declarations);
+        VariableIndex.Reserve(Declarations);
         for (std::size_t Index = 0; Index < PrintTypes.size(); ++Index)
         {
             const FString Name = FString::Printf(TEXT("(print %s)"), FString::FromInt(static_cast<int32>(Index) + 1));
@@ -133,7 +140,7 @@ public:
         return true;
     }
 
-    const std::vector<FValueType>& GetPrintTypes() const { return FoundPrintTypes; }
+    std::vector<FValueType> TakePrintTypes() { return std::move(FoundPrintTypes); }
 
 private:
     bool Fail(const FGraphLocation& Location, const FString& Message)
@@ -144,8 +151,8 @@ private:
 
     const FVariable* FindVariable(const FString& Name) const
     {
-        const auto Found = Variables.find(Name);
-        return Found != Variables.end() ? &Found->second : nullptr;
+        const int32 Found = VariableIndex.Find(GetTypeHash(Name), [&](int32 Index) { return *Variables[static_cast<std::size_t>(Index)].Name == Name; });
+        return Found >= 0 ? &Variables[static_cast<std::size_t>(Found)] : nullptr;
     }
 
     // Function and parameter names, made once each rather than at every call.
@@ -215,7 +222,7 @@ private:
             {
                 return Fail(Statement.NameLocation, FString::Printf(TEXT("undeclared variable %s"), Quoted(Statement.Name)));
             }
-            if (!HasRoomForVariable(Statement.Location, TEXT("this print")))
+            if (!HasRoomForVariable(Statement.Location, [] { return FString(TEXT("this print")); }))
             {
                 return false;
             }
@@ -258,12 +265,13 @@ private:
         {
             return Fail(Statement.NameLocation, FString::Printf(TEXT("object variable %s needs a value, as in object %s = new ClassName"), Quoted(Statement.Name), Statement.Name));
         }
-        if (!HasRoomForVariable(Statement.NameLocation, Quoted(Statement.Name)))
+        if (!HasRoomForVariable(Statement.NameLocation, [&Statement] { return Quoted(Statement.Name); }))
         {
             return false;
         }
         const int32 Index = Builder.AddLocal(*Statement.Name, KindProperties[static_cast<int32>(Type.Kind)], Type.Class);
-        Variables.emplace(Statement.Name, FVariable{Statement.Name, Type, Index, Statement.NameLocation.Line});
+        VariableIndex.Add(GetTypeHash(Statement.Name), static_cast<int32>(Variables.size()));
+        Variables.push_back(FVariable{&Statement.Name, Type, Index, Statement.NameLocation.Line});
         if (Statement.bHasValue)
         {
             Builder.Let().LocalVariable(Index);
@@ -274,14 +282,16 @@ private:
 
     // The checking pass counts the variables in the order of the file: each declaration
     // takes one, and so does each print (the output parameter that carries its value).
-    bool HasRoomForVariable(const FGraphLocation& Location, const FString& What)
+    // Describe names the new variable, and is called only for the message.
+    template <typename TDescribe>
+    bool HasRoomForVariable(const FGraphLocation& Location, TDescribe&& Describe)
     {
         const int32 Taken = static_cast<int32>(Variables.size() + FoundPrintTypes.size());
         if (bEmitPrints || Taken < FScriptBuilder::MaxVariables)
         {
             return true;
         }
-        return Fail(Location, FString::Printf(TEXT("too many variables: %s would be variable %s, and a graph holds at most %s (each print takes one)"), What,
+        return Fail(Location, FString::Printf(TEXT("too many variables: %s would be variable %s, and a graph holds at most %s (each print takes one)"), Describe(),
                                               FString::FromInt(Taken + 1), FString::FromInt(FScriptBuilder::MaxVariables)));
     }
 
@@ -294,7 +304,7 @@ private:
         }
         if (!Fits(ValueType, Variable.Type))
         {
-            return Fail(Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), Quoted(Variable.Name), DescribeType(Variable.Type), DescribeType(ValueType)));
+            return Fail(Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), Quoted(*Variable.Name), DescribeType(Variable.Type), DescribeType(ValueType)));
         }
         Builder.Let().LocalVariable(Variable.Index);
         EmitExpression(Value, Builder);
@@ -517,7 +527,9 @@ private:
     std::vector<FString> Imports;
     TNameMap<UClass*> ImportedClasses;
     TNameMap<FName> Names;
-    TNameMap<FVariable> Variables;
+    // Declared variables in the order of the file, found by name through the index.
+    std::vector<FVariable> Variables;
+    FFlatIndex VariableIndex;
     std::vector<FValueType> FoundPrintTypes;
     bool bEmitPrints = false;
 };
@@ -527,19 +539,26 @@ bool FGraphCompiler::Compile(const FGraphScript& Script, const FGraphCommandLine
                              FCompiledGraph& OutGraph, FGraphError& OutError)
 {
     // The first pass checks everything and finds the prints, whose parameters the second
-    // pass declares ahead of the variables.
+    // pass declares ahead of the variables. Each pass's tables go once it is done: with
+    // millions of statements, the memory is wanted for the function's properties.
     std::vector<FGraphPrint> Prints;
-    FScriptBuilder CheckingBuilder;
-    FCompilerState Checking(Values, OutError);
-    if (!Checking.CompileInto(Script, CheckingBuilder, Prints, {}))
+    std::vector<FValueType> PrintTypes;
     {
-        return false;
+        FScriptBuilder CheckingBuilder;
+        FCompilerState Checking(Values, OutError);
+        if (!Checking.CompileInto(Script, CheckingBuilder, Prints, {}))
+        {
+            return false;
+        }
+        PrintTypes = Checking.TakePrintTypes();
     }
     FScriptBuilder Builder;
-    FCompilerState Writing(Values, OutError);
-    if (!Writing.CompileInto(Script, Builder, Prints, Checking.GetPrintTypes()))
     {
-        return false;
+        FCompilerState Writing(Values, OutError);
+        if (!Writing.CompileInto(Script, Builder, Prints, PrintTypes))
+        {
+            return false;
+        }
     }
     UFunction* Function = Builder.Build(Outer, FunctionName);
     if (!Function)

@@ -1,11 +1,17 @@
 #include "GraphLexer.h"
 
+#include <algorithm>
+
 namespace
 {
-struct FCodePoint
+// Where the current line starts among the decoded characters: locations come from it, so
+// that each character takes no more than its value.
+struct FLineStart
 {
-    char32_t Value;
-    FGraphLocation Location;
+    int32 Number = 1;
+    std::size_t Start = 0;
+
+    FGraphLocation At(std::size_t Pos) const { return {Number, static_cast<int32>(Pos - Start) + 1}; }
 };
 
 struct FSimpleToken
@@ -35,12 +41,14 @@ FString HexByte(uint32 Value, int32 Digits)
     return Result;
 }
 
+constexpr std::size_t MaxReservedTokens = std::size_t{1} << 23;
+
 // The UTF-8 form of U+FEFF, which editors may put at the start of a file (RFC 3629, 6).
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // Decodes by RFC 3629: no overlong forms, no encoded surrogates, nothing past U+10FFFF. A
 // byte order mark at the very start is no character of the file.
-bool DecodeUtf8(std::string_view Source, std::vector<FCodePoint>& Out, FGraphError& OutError)
+bool DecodeUtf8(std::string_view Source, std::vector<char32_t>& Out, FGraphError& OutError)
 {
     FGraphLocation Location;
     std::size_t Pos = Source.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
@@ -64,7 +72,7 @@ bool DecodeUtf8(std::string_view Source, std::vector<FCodePoint>& Out, FGraphErr
             OutError = {Location, FString::Printf(TEXT("the file is not valid UTF-8 (byte 0x%s)"), HexByte(Lead, 2))};
             return false;
         }
-        Out.push_back({Value, Location});
+        Out.push_back(Value);
         Pos += static_cast<std::size_t>(Extra) + 1;
         if (Value == U'\n')
         {
@@ -76,7 +84,7 @@ bool DecodeUtf8(std::string_view Source, std::vector<FCodePoint>& Out, FGraphErr
             ++Location.Column;
         }
     }
-    Out.push_back({0, Location});
+    Out.push_back(0);
     return true;
 }
 
@@ -159,50 +167,50 @@ FString DescribeChar(char32_t Value)
 }
 
 // Reads the text literal whose opening quote is at Pos; leaves Pos after the closing quote.
-bool ReadText(const std::vector<FCodePoint>& Chars, std::size_t& Pos, FGraphToken& OutToken, FGraphError& OutError)
+bool ReadText(const std::vector<char32_t>& Chars, const FLineStart& Line, std::size_t& Pos, FGraphToken& OutToken, FGraphError& OutError)
 {
     OutToken.Kind = EGraphTokenKind::TextLiteral;
-    OutToken.Location = Chars[Pos].Location;
+    OutToken.Location = Line.At(Pos);
     ++Pos;
     for (;;)
     {
-        const FCodePoint& Current = Chars[Pos];
-        if (Current.Value == 0 && Pos + 1 == Chars.size())
+        const char32_t Current = Chars[Pos];
+        if (Current == 0 && Pos + 1 == Chars.size())
         {
             OutError = {OutToken.Location, TEXT("the text is not closed by \" on its line")};
             return false;
         }
-        if (Current.Value == U'"')
+        if (Current == U'"')
         {
             ++Pos;
             return true;
         }
-        if (Current.Value == U'\n' || Current.Value == U'\r')
+        if (Current == U'\n' || Current == U'\r')
         {
             OutError = {OutToken.Location, TEXT("the text is not closed by \" on its line")};
             return false;
         }
-        if ((Current.Value < 0x20 && Current.Value != U'\t') || Current.Value == 0x7F)
+        if ((Current < 0x20 && Current != U'\t') || Current == 0x7F)
         {
-            OutError = {Current.Location, FString::Printf(TEXT("control character %s in a text; write it as an escape such as \\u0001"), DescribeChar(Current.Value))};
+            OutError = {Line.At(Pos), FString::Printf(TEXT("control character %s in a text; write it as an escape such as \\u0001"), DescribeChar(Current))};
             return false;
         }
-        if (Current.Value != U'\\')
+        if (Current != U'\\')
         {
-            AppendCodePoint(OutToken.Text, Current.Value);
+            AppendCodePoint(OutToken.Text, Current);
             ++Pos;
             continue;
         }
-        const char32_t Letter = Chars[Pos + 1].Value;
+        const char32_t Letter = Chars[Pos + 1];
         if (Letter == U'u')
         {
             int32 Unit = 0;
             for (std::size_t Digit = 0; Digit < 4; ++Digit)
             {
-                const int32 Value = Pos + 2 + Digit < Chars.size() ? HexValue(Chars[Pos + 2 + Digit].Value) : -1;
+                const int32 Value = Pos + 2 + Digit < Chars.size() ? HexValue(Chars[Pos + 2 + Digit]) : -1;
                 if (Value < 0)
                 {
-                    OutError = {Current.Location, TEXT("\"\\u\" needs four hexadecimal digits, as in \\u00E9")};
+                    OutError = {Line.At(Pos), TEXT("\"\\u\" needs four hexadecimal digits, as in \\u00E9")};
                     return false;
                 }
                 Unit = Unit * 16 + Value;
@@ -233,7 +241,7 @@ bool ReadText(const std::vector<FCodePoint>& Chars, std::size_t& Pos, FGraphToke
                 AppendCodePoint(Shown, Letter);
                 Shown += TEXT('"');
             }
-            OutError = {Current.Location, FString::Printf(TEXT("unknown escape %s; the escapes are \\uXXXX, \\r, \\n, \\t, \\\" and \\\\"), Shown)};
+            OutError = {Line.At(Pos), FString::Printf(TEXT("unknown escape %s; the escapes are \\uXXXX, \\r, \\n, \\t, \\\" and \\\\"), Shown)};
             return false;
         }
         Pos += 2;
@@ -243,59 +251,70 @@ bool ReadText(const std::vector<FCodePoint>& Chars, std::size_t& Pos, FGraphToke
 
 bool FGraphLexer::Tokenize(std::string_view Source, std::vector<FGraphToken>& OutTokens, FGraphError& OutError)
 {
-    std::vector<FCodePoint> Chars;
+    std::vector<char32_t> Chars;
     if (!DecodeUtf8(Source, Chars, OutError))
     {
         return false;
     }
+    // A token takes some five bytes of a file of statements: reserving for four spares
+    // growing a vector of millions of tokens for all but the densest files. Pages untouched
+    // cost nothing, and the cap keeps a huge text literal from asking for gigabytes.
+    OutTokens.reserve(std::min<std::size_t>(Source.size() / 4 + 1, MaxReservedTokens));
     std::size_t Pos = 0;
+    FLineStart Line;
     for (;;)
     {
-        const FCodePoint& Current = Chars[Pos];
+        const char32_t Current = Chars[Pos];
         FGraphToken Token;
-        Token.Location = Current.Location;
+        Token.Location = Line.At(Pos);
         if (Pos + 1 == Chars.size())
         {
             Token.Kind = EGraphTokenKind::EndOfFile;
             OutTokens.push_back(Token);
             return true;
         }
-        if (Current.Value == U' ' || Current.Value == U'\t' || Current.Value == U'\r')
+        if (Current == U' ' || Current == U'\t' || Current == U'\r')
         {
             ++Pos;
             continue;
         }
-        if (Current.Value == U'#')
+        if (Current == U'#')
         {
-            while (Pos + 1 < Chars.size() && Chars[Pos].Value != U'\n')
+            while (Pos + 1 < Chars.size() && Chars[Pos] != U'\n')
             {
                 ++Pos;
             }
             continue;
         }
-        if (Current.Value == U'\n')
+        if (Current == U'\n')
         {
             Token.Kind = EGraphTokenKind::EndOfLine;
             OutTokens.push_back(Token);
             ++Pos;
+            Line = {Line.Number + 1, Pos};
             continue;
         }
-        if (Current.Value == U'"')
+        if (Current == U'"')
         {
-            if (!ReadText(Chars, Pos, Token, OutError))
+            if (!ReadText(Chars, Line, Pos, Token, OutError))
             {
                 return false;
             }
             OutTokens.push_back(std::move(Token));
             continue;
         }
-        if (IsIdentifierStart(Current.Value))
+        if (IsIdentifierStart(Current))
         {
             Token.Kind = EGraphTokenKind::Identifier;
-            while (IsIdentifierPart(Chars[Pos].Value) && Pos + 1 < Chars.size())
+            std::size_t End = Pos;
+            while (IsIdentifierPart(Chars[End]) && End + 1 < Chars.size())
             {
-                Token.Text += static_cast<TCHAR>(Chars[Pos].Value);
-                ++Pos;
+                ++End;
+            }
+            Token.Text.GetCharArray().Reserve(static_cast<int32>(End - Pos) + 1);
+            for (; Pos < End; ++Pos)
+            {
+                Token.Text += static_cast<TCHAR>(Chars[Pos]);
             }
             OutTokens.push_back(std::move(Token));
             continue;
@@ -303,7 +322,7 @@ bool FGraphLexer::Tokenize(std::string_view Source, std::vector<FGraphToken>& Ou
         bool bSimple = false;
         for (const FSimpleToken& Simple : SimpleTokens)
         {
-            if (Simple.Char == Current.Value)
+            if (Simple.Char == Current)
             {
                 Token.Kind = Simple.Kind;
                 bSimple = true;
@@ -311,7 +330,7 @@ bool FGraphLexer::Tokenize(std::string_view Source, std::vector<FGraphToken>& Ou
         }
         if (!bSimple)
         {
-            OutError = {Current.Location, FString::Printf(TEXT("unexpected character %s"), DescribeChar(Current.Value))};
+            OutError = {Line.At(Pos), FString::Printf(TEXT("unexpected character %s"), DescribeChar(Current))};
             return false;
         }
         OutTokens.push_back(Token);

@@ -1,20 +1,131 @@
 #include "NameTypes.h"
 
+#include "FlatIndex.h"
 #include "StringConv.h"
 
+#include <memory>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace
 {
-struct FNameTable
+TCHAR KeepChar(TCHAR Char)
 {
+    return Char;
+}
+
+TCHAR FoldChar(TCHAR Char)
+{
+    return Char >= TEXT('A') && Char <= TEXT('Z') ? static_cast<TCHAR>(Char + (TEXT('a') - TEXT('A'))) : Char;
+}
+
+struct FNameEntry
+{
+    const TCHAR* Chars;
+    int32 Len;
+    // The first entry of the same text without regard to ASCII case.
+    int32 Comparison;
+};
+
+// Names are interned for the life of the process: their characters live in large chunks
+// that never move, and two flat indices (exact text for the display entry, ASCII-folded text
+// for the comparison entry) find the entries, so interning allocates nothing per name and
+// tearing the table down frees a few blocks.
+class FNameTable
+{
+public:
+    FNameTable() { Intern(TEXT("None"), 4); }
+
+    // Interns Text; returns (comparison index, display index).
+    std::pair<int32, int32> Intern(const TCHAR* Text, int32 Len)
+    {
+        const uint32 ExactHash = HashOf(Text, Len, &KeepChar);
+        std::lock_guard<std::mutex> Lock(Mutex);
+        const int32 Display = ExactIndex.Find(ExactHash, [&](int32 Entry) { return Equals(Entry, Text, Len, &KeepChar); });
+        if (Display >= 0)
+        {
+            return {Entries[static_cast<std::size_t>(Display)].Comparison, Display};
+        }
+        const uint32 FoldedHash = HashOf(Text, Len, &FoldChar);
+        const int32 Index = static_cast<int32>(Entries.size());
+        int32 Comparison = FoldedIndex.Find(FoldedHash, [&](int32 Entry) { return Equals(Entry, Text, Len, &FoldChar); });
+        if (Comparison < 0)
+        {
+            Comparison = Index;
+            FoldedIndex.Add(FoldedHash, Index);
+        }
+        Entries.push_back({Store(Text, Len), Len, Comparison});
+        ExactIndex.Add(ExactHash, Index);
+        return {Comparison, Index};
+    }
+
+    FString EntryAt(int32 Index)
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        const FNameEntry& Entry = Entries[static_cast<std::size_t>(Index)];
+        return FString(Entry.Len, Entry.Chars);
+    }
+
+private:
+    static constexpr std::size_t ChunkUnits = 1 << 16;
+
+    static uint32 HashOf(const TCHAR* Text, int32 Len, TCHAR (*Spell)(TCHAR))
+    {
+        uint32 Hash = 2166136261u;
+        for (int32 Index = 0; Index < Len; ++Index)
+        {
+            Hash = (Hash ^ static_cast<uint32>(Spell(Text[Index]))) * 16777619u;
+        }
+        return Hash;
+    }
+
+    bool Equals(int32 EntryIndex, const TCHAR* Text, int32 Len, TCHAR (*Spell)(TCHAR)) const
+    {
+        const FNameEntry& Entry = Entries[static_cast<std::size_t>(EntryIndex)];
+        if (Entry.Len != Len)
+        {
+            return false;
+        }
+        for (int32 Index = 0; Index < Len; ++Index)
+        {
+            if (Spell(Entry.Chars[Index]) != Spell(Text[Index]))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const TCHAR* Store(const TCHAR* Text, int32 Len)
+    {
+        const std::size_t Units = static_cast<std::size_t>(Len);
+        if (Units > ChunkLeft)
+        {
+            // A long name gets a block of its own, so the current chunk stays open for short ones.
+            if (Units > ChunkUnits / 4)
+            {
+                Chunks.push_back(std::make_unique<TCHAR[]>(Units));
+                std::char_traits<TCHAR>::copy(Chunks.back().get(), Text, Units);
+                return Chunks.back().get();
+            }
+            Chunks.push_back(std::make_unique<TCHAR[]>(ChunkUnits));
+            ChunkNext = Chunks.back().get();
+            ChunkLeft = ChunkUnits;
+        }
+        TCHAR* Stored = ChunkNext;
+        std::char_traits<TCHAR>::copy(Stored, Text, Units);
+        ChunkNext += Units;
+        ChunkLeft -= Units;
+        return Stored;
+    }
+
     std::mutex Mutex;
-    std::vector<FString> Entries{FString(TEXT("None"))};
-    std::unordered_map<std::u16string, int32> ExactIndex{{u"None", 0}};
-    std::unordered_map<std::u16string, int32> FoldedIndex{{u"none", 0}};
+    std::vector<FNameEntry> Entries;
+    std::vector<std::unique_ptr<TCHAR[]>> Chunks;
+    TCHAR* ChunkNext = nullptr;
+    std::size_t ChunkLeft = 0;
+    FFlatIndex ExactIndex;
+    FFlatIndex FoldedIndex;
 };
 
 FNameTable& Table()
@@ -23,52 +134,14 @@ FNameTable& Table()
     return Instance;
 }
 
-std::u16string Fold(const std::u16string& Text)
-{
-    std::u16string Folded(Text);
-    for (char16_t& Char : Folded)
-    {
-        if (Char >= u'A' && Char <= u'Z')
-        {
-            Char = static_cast<char16_t>(Char + (u'a' - u'A'));
-        }
-    }
-    return Folded;
-}
-
-// Interns Text; returns (comparison index, display index).
 std::pair<int32, int32> Intern(const TCHAR* Text, int32 Len)
 {
-    FNameTable& Names = Table();
-    const std::u16string Exact(Text, static_cast<std::size_t>(Len));
-    std::lock_guard<std::mutex> Lock(Names.Mutex);
-    const std::u16string Folded = Fold(Exact);
-    auto Found = Names.FoldedIndex.find(Folded);
-    int32 Comparison = 0;
-    if (Found == Names.FoldedIndex.end())
-    {
-        Comparison = static_cast<int32>(Names.Entries.size());
-        Names.Entries.emplace_back(Len, Text);
-        Names.FoldedIndex.emplace(Folded, Comparison);
-        Names.ExactIndex.emplace(Exact, Comparison);
-        return {Comparison, Comparison};
-    }
-    Comparison = Found->second;
-    auto Display = Names.ExactIndex.find(Exact);
-    if (Display == Names.ExactIndex.end())
-    {
-        const int32 Index = static_cast<int32>(Names.Entries.size());
-        Names.Entries.emplace_back(Len, Text);
-        Display = Names.ExactIndex.emplace(Exact, Index).first;
-    }
-    return {Comparison, Display->second};
+    return Table().Intern(Text, Len);
 }
 
 FString EntryAt(int32 Index)
 {
-    FNameTable& Names = Table();
-    std::lock_guard<std::mutex> Lock(Names.Mutex);
-    return Names.Entries[static_cast<std::size_t>(Index)];
+    return Table().EntryAt(Index);
 }
 }
 
