@@ -76,12 +76,6 @@ struct FConstants
     __m512i PairTags = Kept(_mm512_set1_epi32(static_cast<int32>(0xDC00D800)));
     __m512i TenBits = Kept(_mm512_set1_epi32(0x3FF));
     __m512i FirstPlane = Kept(_mm512_set1_epi32(0x10000));
-    __m512i One = Kept(Splat16(1));
-    __m512i Two = Kept(Splat16(2));
-    __m512i Top5 = Kept(Splat16(0xF800));
-    __m512i Filler = Kept(Splat16('A'));
-    __m512i First2Byte = Kept(Splat16(0x80));
-    __m512i First3Byte = Kept(Splat16(0x800));
     __m512i TailBits = Kept(Splat16(0x3F3F));
     __m512i TailMarkers = Kept(Splat16(0x8080));
     __m512i HighHalfShifts = Kept(_mm512_set1_epi64(0x3238222812180208));
@@ -91,6 +85,8 @@ struct FConstants
     __m512i PlaneOffset = Kept(Splat16(0x40));
     __m512i LeadMarker = Kept(Splat16(0xE0));
     __m512i Question16 = Kept(Splat16('?'));
+    __m512i One = Kept(Splat16(1));
+    __m512i Two = Kept(Splat16(2));
 };
 
 struct FClasses
@@ -133,26 +129,6 @@ FSurrogates FindSurrogates(const FConstants& K, __m512i Units, uint32 Valid, boo
     return {PairHigh, PairLow, ((High | Low) & ~(PairHigh | PairLow)) | NonCharacter};
 }
 
-// Adds to each 16-bit lane of Extra the bytes beyond one that its unit gives, for the lanes
-// in Valid; Next holds the unit after each. Vector masks throughout, no branch on the class.
-__m512i AddExtraBytes(const FConstants& K, __m512i Extra, __m512i Units, __m512i Next, uint32 Valid)
-{
-    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.Last1Byte), Extra, K.One);
-    Extra = _mm512_mask_add_epi16(Extra, _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.Last2Byte), Extra, K.One);
-    // Counted as three bytes so far: a surrogate that is not the high half of a pair, and
-    // U+FFFE/U+FFFF, give one.
-    const __mmask32 Surrogate = _mm512_mask_cmpeq_epi16_mask(Valid, _mm512_and_si512(Units, K.Top5), K.HighTag);
-    const __mmask32 High = _mm512_mask_cmpeq_epi16_mask(Surrogate, _mm512_and_si512(Units, K.SurrogateBits), K.HighTag);
-    const __mmask32 PairHigh = _mm512_mask_cmpeq_epi16_mask(High, _mm512_and_si512(Next, K.SurrogateBits), K.LowTag);
-    const __mmask32 Single = _kor_mask32(_kandn_mask32(PairHigh, Surrogate), _mm512_mask_cmpgt_epu16_mask(Valid, Units, K.BelowNonCharacters));
-    return _mm512_mask_sub_epi16(Extra, Single, Extra, K.Two);
-}
-
-int64 SumLanes(const FConstants& K, __m512i Lanes16)
-{
-    return _mm512_reduce_add_epi32(_mm512_madd_epi16(Lanes16, K.One));
-}
-
 // The units from Index on that are ASCII and not NUL, two blocks at a time, up to the first
 // pair of blocks that holds anything else; needs none of the constants of the full loops,
 // which short texts would pay for.
@@ -174,6 +150,42 @@ int32 SkipAscii(const TCHAR* Source, int32 SourceLen, int32 Index)
     return Index;
 }
 
+// The per-lane sums of the counting pass: each unit gives 1 byte, one more from U+0080 and
+// one more from U+0800 up, which is exact for all but surrogates, U+FFFE and U+FFFF, which
+// count 3 that way. A pair gives 4 of its 6 and every other of those units 1: 2 come off per
+// such unit that is not the low half of a pair, and the low half of a pair is exactly a low
+// surrogate after a high one. Separate sums, so that no chain of dependent adds sets the
+// pace, and no branch on the content.
+struct FCountSums
+{
+    const FConstants& K;
+    __m512i From80 = _mm512_setzero_si512();
+    __m512i From800 = _mm512_setzero_si512();
+    __m512i Replaced = _mm512_setzero_si512();
+
+    // Units and the unit before each; a zero lane adds nothing.
+    void Add(__m512i Units, __m512i Before)
+    {
+        From80 = _mm512_mask_add_epi16(From80, _mm512_cmpgt_epu16_mask(Units, K.Last1Byte), From80, K.One);
+        From800 = _mm512_mask_add_epi16(From800, _mm512_cmpgt_epu16_mask(Units, K.Last2Byte), From800, K.One);
+        // Surrogates lie 0 to 0x7FF above U+D800, the low ones from 0x400 up.
+        const __m512i Offset = _mm512_sub_epi16(Units, K.HighTag);
+        const uint32 Surrogate = _mm512_cmple_epu16_mask(Offset, K.Last2Byte);
+        const uint32 Low = _mm512_mask_cmpgt_epu16_mask(Surrogate, Offset, K.TenBits16);
+        const uint32 PairLow = _mm512_mask_cmple_epu16_mask(Low, _mm512_sub_epi16(Before, K.HighTag), K.TenBits16);
+        const uint32 Single = (Surrogate | _mm512_cmpgt_epu16_mask(Units, K.BelowNonCharacters)) & ~PairLow;
+        Replaced = _mm512_mask_sub_epi16(Replaced, Single, Replaced, K.Two);
+    }
+
+    // The total of the lanes, emptied.
+    int64 Take()
+    {
+        const __m512i Sum = _mm512_add_epi16(_mm512_add_epi16(From80, From800), Replaced);
+        From80 = From800 = Replaced = _mm512_setzero_si512();
+        return _mm512_reduce_add_epi32(_mm512_madd_epi16(Sum, K.One));
+    }
+};
+
 StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStopAtNul)
 {
     int32 Index = SkipAscii(Source, SourceLen, 0);
@@ -181,72 +193,57 @@ StringConvKernels::FCount Count(const TCHAR* Source, int32 SourceLen, bool bStop
     {
         return {Index, Index};
     }
-    // Each round adds at most 4 to a lane; summed up well before 32767.
+    // Rounds between takes: a lane of a sum moves by at most 4 a round and stays within 16 bits.
     constexpr int32 FlushInterval = 4096;
     const FConstants K;
-    __m512i Extra = _mm512_setzero_si512();
+    FCountSums Sums{K};
     int64 Total = 0;
+    int32 End = SourceLen;
+    // The unit before the first has no lane.
+    uint32 BeforeLanes = Index == 0 ? ~1u : ~0u;
     int32 Pending = 0;
-    // Two blocks at a time, the last ones masked, with one test for "all ASCII".
-    while (Index < SourceLen)
+    while (Index + 2 * Lanes <= End)
     {
-        const int32 Left = SourceLen - Index;
-        uint32 ValidFirst = LowLanes(Left);
-        uint32 ValidSecond = LowLanes(Left - Lanes);
-        // Lanes past the text load as an ASCII letter, which passes both quick tests.
-        const __m512i First = _mm512_mask_loadu_epi16(K.Filler, ValidFirst, Source + Index);
-        const __m512i Second = _mm512_mask_loadu_epi16(K.Filler, ValidSecond, Source + Index + Lanes);
-        bool bLast = Left <= 2 * Lanes;
-        const __m512i Smaller = _mm512_min_epu16(First, Second);
-        if (bStopAtNul && _mm512_testn_epi16_mask(Smaller, Smaller) != 0)
+        const __m512i First = _mm512_loadu_si512(Source + Index);
+        const __m512i Second = _mm512_loadu_si512(Source + Index + Lanes);
+        if (bStopAtNul)
         {
-            const uint64 Nul = _mm512_mask_testn_epi16_mask(ValidFirst, First, First)
-                | (static_cast<uint64>(_mm512_mask_testn_epi16_mask(ValidSecond, Second, Second)) << Lanes);
-            if (Nul != 0)
+            const __m512i Smaller = _mm512_min_epu16(First, Second);
+            if (_mm512_testn_epi16_mask(Smaller, Smaller) != 0)
             {
-                // Only the units before the first NUL; the unit after the last of them is the NUL.
-                const uint64 BeforeNul = (Nul & (0 - Nul)) - 1;
-                ValidFirst &= static_cast<uint32>(BeforeNul);
-                ValidSecond &= static_cast<uint32>(BeforeNul >> Lanes);
-                bLast = true;
+                const uint64 Nul = _mm512_testn_epi16_mask(First, First) | (static_cast<uint64>(_mm512_testn_epi16_mask(Second, Second)) << Lanes);
+                End = Index + __builtin_ctzll(Nul);
+                break;
             }
         }
-        if (_mm512_test_epi16_mask(_mm512_or_si512(First, Second), K.NotAscii) != 0)
+        Sums.Add(First, _mm512_maskz_loadu_epi16(BeforeLanes, Source + Index - 1));
+        Sums.Add(Second, _mm512_loadu_si512(Source + Index + Lanes - 1));
+        BeforeLanes = ~0u;
+        Index += 2 * Lanes;
+        if (++Pending == FlushInterval)
         {
-            // Runs of one script: blocks of only two-byte or only three-byte characters. A NUL
-            // or the filler past the text fails both tests.
-            const __m512i Larger = _mm512_max_epu16(First, Second);
-            if (_mm512_cmplt_epu16_mask(Smaller, K.First2Byte) == 0 && _mm512_cmpgt_epu16_mask(Larger, K.Last2Byte) == 0)
-            {
-                Total += 2 * Lanes;
-            }
-            else if (_mm512_cmplt_epu16_mask(Smaller, K.First3Byte) == 0 && _mm512_cmpgt_epu16_mask(Larger, K.BelowSurrogates) == 0)
-            {
-                Total += 4 * Lanes;
-            }
-            else
-            {
-                Extra = AddExtraBytes(K, Extra, First, LoadUnits(Source + Index + 1, LowLanes(Left - 1)), ValidFirst);
-                Extra = AddExtraBytes(K, Extra, Second, LoadUnits(Source + Index + Lanes + 1, LowLanes(Left - Lanes - 1)), ValidSecond);
-                if (++Pending == FlushInterval)
-                {
-                    Total += SumLanes(K, Extra);
-                    Extra = _mm512_setzero_si512();
-                    Pending = 0;
-                }
-            }
-        }
-        Index += PopCount(ValidFirst) + PopCount(ValidSecond);
-        if (bLast)
-        {
-            break;
+            Total += Sums.Take();
+            Pending = 0;
         }
     }
-    if (Pending != 0)
+    if (bStopAtNul && End == SourceLen)
     {
-        Total += SumLanes(K, Extra);
+        const int32 Left = End - Index;
+        const uint64 Nul = _mm512_mask_testn_epi16_mask(LowLanes(Left), LoadUnits(Source + Index, LowLanes(Left)), Splat16(-1))
+            | (static_cast<uint64>(_mm512_mask_testn_epi16_mask(LowLanes(Left - Lanes), LoadUnits(Source + Index + Lanes, LowLanes(Left - Lanes)), Splat16(-1))) << Lanes);
+        if (Nul != 0)
+        {
+            End = Index + __builtin_ctzll(Nul);
+        }
     }
-    return {Index, Total + Index};
+    // The rest, fewer than two blocks, lanes past the end zero.
+    for (; Index < End; Index += Lanes)
+    {
+        const int32 Left = End - Index;
+        Sums.Add(LoadUnits(Source + Index, LowLanes(Left)), LoadUnits(Source + Index - 1, LowLanes(Left + 1) & BeforeLanes));
+        BeforeLanes = ~0u;
+    }
+    return {End, Total + Sums.Take() + End};
 }
 
 // Writes the Length low bytes of Bytes. With bRoomy the whole vector is stored: the caller
