@@ -121,6 +121,14 @@ private:
 // Ready before any dynamic initialisation, which may allocate.
 constinit FKeptBlocks GKeptBlocks;
 
+// Blocks below LargeBlockSize stay in glibc's heap between uses: a fixed mmap threshold at
+// that size, and freed heap memory given back only past HeapTrimThreshold. Otherwise a buffer
+// just under 2 MiB that a conversion or a body takes call after call is mapped, faulted in
+// and unmapped again every time.
+constexpr std::size_t HeapTrimThreshold = std::size_t(64) << 20;
+const bool GHeapTuned = mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeBlockSize)) == 1
+    && mallopt(M_TRIM_THRESHOLD, static_cast<int>(HeapTrimThreshold)) == 1;
+
 void* AllocateLarge(std::size_t Size)
 {
     if (void* Kept = GKeptBlocks.Take(Size))

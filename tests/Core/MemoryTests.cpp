@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -212,5 +213,32 @@ TEST_F(FMemoryKeepTest, ThreadsNeverShareABlock)
     }
     EXPECT_EQ(Failures, std::vector<int>(ThreadCount, 0));
     EXPECT_LE(FMemory::GetKeptBytes(), FMemory::MaxKeptBytes);
+}
+
+// A block just under the large-block size, taken again after it was freed, comes back from
+// the heap with its pages still in place instead of being mapped and faulted in anew.
+TEST(FMemoryHeap, BlocksJustBelowTheLargeSizeStayFaultedInBetweenUses)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator does not take glibc's settings";
+#else
+    const std::size_t Size = FMemory::LargeBlockSize - 64 * 1024;
+    const auto MinorFaults = [] {
+        rusage Usage{};
+        getrusage(RUSAGE_SELF, &Usage);
+        return Usage.ru_minflt;
+    };
+    void* First = FMemory::Malloc(Size);
+    Fill(First, Size, 1);
+    FMemory::Free(First);
+
+    const long Before = MinorFaults();
+    void* Again = FMemory::Malloc(Size);
+    Fill(Again, Size, 2);
+    const long Faults = MinorFaults() - Before;
+    FMemory::Free(Again);
+    // Faulting the block in anew would take one fault per 4 KiB page, about 500.
+    EXPECT_LT(Faults, 16);
+#endif
 }
 }
