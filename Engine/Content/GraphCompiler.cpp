@@ -1,9 +1,10 @@
 #include "GraphCompiler.h"
 
 #include "ArrayProperty.h"
-#include "FlatIndex.h"
 #include "Class.h"
+#include "FlatIndex.h"
 #include "Function.h"
+#include "LogQuote.h"
 #include "ObjectProperty.h"
 #include "Package.h"
 #include "Property.h"
@@ -50,11 +51,6 @@ struct FNameHash
 
 template <typename T>
 using TNameMap = std::unordered_map<FString, T, FNameHash>;
-
-FString Quoted(const FString& Text)
-{
-    return FString::Printf(TEXT("\"%s\""), Text);
-}
 
 FString DescribeType(const FValueType& Type)
 {
@@ -185,7 +181,7 @@ private:
         {
             Searched = Index ? Searched + TEXT(", ") + Imports[Index] : Imports[Index];
         }
-        return Fail(Location, FString::Printf(TEXT("unknown name %s: no variable of that name and no class of that name in the imported packages (%s)"), Quoted(Name), Searched));
+        return Fail(Location, FString::Printf(TEXT("unknown name %s: no variable of that name and no class of that name in the imported packages (%s)"), QuoteForLog(Name), Searched));
     }
 
     bool CompileStatement(const FGraphStatement& Statement, FScriptBuilder& Builder, std::vector<FGraphPrint>& Prints)
@@ -195,7 +191,7 @@ private:
         case EGraphStatementKind::Import:
             if (!FindPackage(*Statement.Name))
             {
-                return Fail(Statement.NameLocation, FString::Printf(TEXT("unknown package %s"), Quoted(Statement.Name)));
+                return Fail(Statement.NameLocation, FString::Printf(TEXT("unknown package %s"), QuoteForLog(Statement.Name)));
             }
             Imports.push_back(Statement.Name);
             return true;
@@ -206,7 +202,7 @@ private:
             const FVariable* Variable = FindVariable(Statement.Name);
             if (!Variable)
             {
-                return Fail(Statement.NameLocation, FString::Printf(TEXT("undeclared variable %s"), Quoted(Statement.Name)));
+                return Fail(Statement.NameLocation, FString::Printf(TEXT("undeclared variable %s"), QuoteForLog(Statement.Name)));
             }
             return CompileLet(*Variable, Statement.Value, Builder);
         }
@@ -220,7 +216,7 @@ private:
             const FVariable* Variable = FindVariable(Statement.Name);
             if (!Variable)
             {
-                return Fail(Statement.NameLocation, FString::Printf(TEXT("undeclared variable %s"), Quoted(Statement.Name)));
+                return Fail(Statement.NameLocation, FString::Printf(TEXT("undeclared variable %s"), QuoteForLog(Statement.Name)));
             }
             if (!HasRoomForVariable(Statement.Location, [] { return FString(TEXT("this print")); }))
             {
@@ -245,7 +241,7 @@ private:
     {
         if (const FVariable* Existing = FindVariable(Statement.Name))
         {
-            return Fail(Statement.NameLocation, FString::Printf(TEXT("%s is already declared on line %s"), Quoted(Statement.Name), FString::FromInt(Existing->Line)));
+            return Fail(Statement.NameLocation, FString::Printf(TEXT("%s is already declared on line %s"), QuoteForLog(Statement.Name), FString::FromInt(Existing->Line)));
         }
         FValueType Type{Statement.VariableKind, nullptr};
         if (Statement.bHasValue)
@@ -257,15 +253,15 @@ private:
             }
             if (ValueType.Kind != Type.Kind)
             {
-                return Fail(Statement.Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), Quoted(Statement.Name), KindNames[static_cast<int32>(Type.Kind)], DescribeType(ValueType)));
+                return Fail(Statement.Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), QuoteForLog(Statement.Name), KindNames[static_cast<int32>(Type.Kind)], DescribeType(ValueType)));
             }
             Type.Class = ValueType.Class;
         }
         else if (Type.Kind == EGraphVariableKind::Object)
         {
-            return Fail(Statement.NameLocation, FString::Printf(TEXT("object variable %s needs a value, as in object %s = new ClassName"), Quoted(Statement.Name), Statement.Name));
+            return Fail(Statement.NameLocation, FString::Printf(TEXT("object variable %s needs a value, as in object %s = new ClassName"), QuoteForLog(Statement.Name), Statement.Name));
         }
-        if (!HasRoomForVariable(Statement.NameLocation, [&Statement] { return Quoted(Statement.Name); }))
+        if (!HasRoomForVariable(Statement.NameLocation, [&Statement] { return QuoteForLog(Statement.Name); }))
         {
             return false;
         }
@@ -304,7 +300,7 @@ private:
         }
         if (!Fits(ValueType, Variable.Type))
         {
-            return Fail(Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), Quoted(*Variable.Name), DescribeType(Variable.Type), DescribeType(ValueType)));
+            return Fail(Value.Location, FString::Printf(TEXT("%s is %s, but the value is %s"), QuoteForLog(*Variable.Name), DescribeType(Variable.Type), DescribeType(ValueType)));
         }
         Builder.Let().LocalVariable(Variable.Index);
         EmitExpression(Value, Builder);
@@ -337,7 +333,7 @@ private:
                 OutType = Variable->Type;
                 return true;
             }
-            return Fail(Expression.Location, FString::Printf(TEXT("undeclared variable %s"), Quoted(Expression.Name)));
+            return Fail(Expression.Location, FString::Printf(TEXT("undeclared variable %s"), QuoteForLog(Expression.Name)));
         case EGraphExpressionKind::NewObject:
         {
             UClass* Class = nullptr;
@@ -377,7 +373,7 @@ private:
         {
             if (Variable->Type.Kind != EGraphVariableKind::Object)
             {
-                return Fail(Call.TargetLocation, FString::Printf(TEXT("%s is %s; functions are called on objects and classes"), Quoted(Call.Target), KindNames[static_cast<int32>(Variable->Type.Kind)]));
+                return Fail(Call.TargetLocation, FString::Printf(TEXT("%s is %s; functions are called on objects and classes"), QuoteForLog(Call.Target), KindNames[static_cast<int32>(Variable->Type.Kind)]));
             }
             Class = Variable->Type.Class;
             Out.bOnObject = true;
@@ -390,16 +386,16 @@ private:
         Out.Function = Class->FindFunctionByName(NameOf(Call.Function));
         if (!Out.Function || !Out.Function->HasAnyFunctionFlags(FUNC_BlueprintCallable))
         {
-            return Fail(Call.FunctionLocation, FString::Printf(TEXT("class %s has no function %s that graphs can call"), Class->GetName(), Quoted(Call.Function)));
+            return Fail(Call.FunctionLocation, FString::Printf(TEXT("class %s has no function %s that graphs can call"), Class->GetName(), QuoteForLog(Call.Function)));
         }
         const FString FunctionName = Out.Function->GetName();
         if (Out.bOnObject && Out.Function->IsStatic())
         {
-            return Fail(Call.FunctionLocation, FString::Printf(TEXT("%s is static; call it on its class, as in %s.%s(...)"), Quoted(FunctionName), Class->GetName(), FunctionName));
+            return Fail(Call.FunctionLocation, FString::Printf(TEXT("%s is static; call it on its class, as in %s.%s(...)"), QuoteForLog(FunctionName), Class->GetName(), FunctionName));
         }
         if (!Out.bOnObject && !Out.Function->IsStatic())
         {
-            return Fail(Call.FunctionLocation, FString::Printf(TEXT("%s is not static; call it on an object of class %s"), Quoted(FunctionName), Class->GetName()));
+            return Fail(Call.FunctionLocation, FString::Printf(TEXT("%s is not static; call it on an object of class %s"), QuoteForLog(FunctionName), Class->GetName()));
         }
         return true;
     }
@@ -418,7 +414,7 @@ private:
         }
         else if (bNeedsValue)
         {
-            return Fail(Call.FunctionLocation, FString::Printf(TEXT("%s gives no value"), Quoted(Resolved.Function->GetName())));
+            return Fail(Call.FunctionLocation, FString::Printf(TEXT("%s gives no value"), QuoteForLog(Resolved.Function->GetName())));
         }
         return true;
     }
@@ -443,11 +439,11 @@ private:
             }
             if (Slot == Parameters.size())
             {
-                return Fail(Argument.Location, FString::Printf(TEXT("%s has no parameter %s"), Quoted(FunctionName), Quoted(Argument.Parameter)));
+                return Fail(Argument.Location, FString::Printf(TEXT("%s has no parameter %s"), QuoteForLog(FunctionName), QuoteForLog(Argument.Parameter)));
             }
             if (Resolved.Arguments[Slot])
             {
-                return Fail(Argument.Location, FString::Printf(TEXT("argument %s is given twice"), Quoted(Argument.Parameter)));
+                return Fail(Argument.Location, FString::Printf(TEXT("argument %s is given twice"), QuoteForLog(Argument.Parameter)));
             }
             const FProperty* Parameter = Parameters[Slot];
             Resolved.Arguments[Slot] = &Argument.Value;
@@ -459,7 +455,7 @@ private:
             TypeFromProperty(Parameter, Wanted);
             if (IsOutput(Parameter) && Argument.Value.Kind != EGraphExpressionKind::Variable)
             {
-                return Fail(Argument.Value.Location, FString::Printf(TEXT("parameter %s is an output; it takes a variable of %s"), Quoted(Parameter->GetName()), DescribeType(Wanted)));
+                return Fail(Argument.Value.Location, FString::Printf(TEXT("parameter %s is an output; it takes a variable of %s"), QuoteForLog(Parameter->GetName()), DescribeType(Wanted)));
             }
             FValueType ValueType;
             if (!CheckExpression(Argument.Value, true, ValueType))
@@ -468,14 +464,14 @@ private:
             }
             if (!Fits(ValueType, Wanted))
             {
-                return Fail(Argument.Value.Location, FString::Printf(TEXT("parameter %s takes %s, but the value is %s"), Quoted(Parameter->GetName()), DescribeType(Wanted), DescribeType(ValueType)));
+                return Fail(Argument.Value.Location, FString::Printf(TEXT("parameter %s takes %s, but the value is %s"), QuoteForLog(Parameter->GetName()), DescribeType(Wanted), DescribeType(ValueType)));
             }
         }
         for (std::size_t Index = 0; Index < Parameters.size(); ++Index)
         {
             if (!Resolved.Arguments[Index])
             {
-                return Fail(Call.FunctionLocation, FString::Printf(TEXT("missing argument %s of %s"), Quoted(Parameters[Index]->GetName()), Quoted(FunctionName)));
+                return Fail(Call.FunctionLocation, FString::Printf(TEXT("missing argument %s of %s"), QuoteForLog(Parameters[Index]->GetName()), QuoteForLog(FunctionName)));
             }
         }
         return true;
